@@ -80,7 +80,7 @@ void printText(int32_t x, int32_t y, const char* text, int32_t set, float scale)
     if (set < 0)
         set = 0;
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glBindTexture(GL_TEXTURE_2D, textureSet().font);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);

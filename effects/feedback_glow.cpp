@@ -16,11 +16,13 @@
 #include <cmath>
 #include <vector>
 
+#include "effects/frame_size.h"
+
 GLuint glowFullTexture;
 GLuint glowHalfTexture;
 
-static constexpr int32_t glowHalfWidth = glowWidth / 2;
-static constexpr int32_t glowHalfHeight = glowHeight / 2;
+static constexpr int32_t glowHalfWidth = frameWidth / 2;
+static constexpr int32_t glowHalfHeight = frameHeight / 2;
 
 // Linear filtering does the 2 x 2 averaging of the downscale and the smooth
 // stretch back; clamping repeats the border texels under the shifted taps.
@@ -36,13 +38,12 @@ static void defineBlackRectangle(GLuint texture, int32_t width, int32_t height,
                  zeros);
 }
 
-bool createGlowTextures() {
-    std::vector<unsigned char> zeros(static_cast<size_t>(glowWidth) * glowHeight * 3, 0);
+void createGlowTextures() {
+    std::vector<unsigned char> zeros(static_cast<size_t>(frameWidth) * frameHeight * 3, 0);
     glGenTextures(1, &glowFullTexture);
-    defineBlackRectangle(glowFullTexture, glowWidth, glowHeight, zeros.data());
+    defineBlackRectangle(glowFullTexture, frameWidth, frameHeight, zeros.data());
     glGenTextures(1, &glowHalfTexture);
     defineBlackRectangle(glowHalfTexture, glowHalfWidth, glowHalfHeight, zeros.data());
-    return true;
 }
 
 // One quad over the whole unit square of the glow's projection showing the
@@ -97,13 +98,13 @@ static void drawBrightPass(float multiplyPasses) {
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glDisable(GL_BLEND);
-    drawTexelBatch(glowWidth, glowHeight, 0, 0);
+    drawTexelBatch(frameWidth, frameHeight, 0, 0);
     glEnable(GL_BLEND);
     // Past 256 passes every 8-bit product has settled at its fixed point.
     int passes = wholeCount(multiplyPasses, 256);
     glBegin(GL_QUADS);
     for (int i = 0; i < passes; ++i)
-        drawTexelQuad(glowWidth, glowHeight, 0, 0);
+        drawTexelQuad(frameWidth, frameHeight, 0, 0);
     glEnd();
 }
 
@@ -126,7 +127,7 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     glColor3f(1, 1, 1);
     glDisable(GL_DEPTH_TEST);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
-    copyFrameInto(glowWidth, glowHeight);
+    copyFrameInto(frameWidth, frameHeight);
 
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -145,13 +146,13 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     // tap without adding one.
     float tapWeight = blurGain / (blurRadius * 2 + 1);
     glColor4f(1, 1, 1, tapWeight);
-    int taps = wholeCount(blurRadius, glowWidth);
+    int taps = wholeCount(blurRadius, frameWidth);
     drawBlurPass(taps, 1, 0);
     copyFrameInto(glowHalfWidth, glowHalfHeight);
     drawBlurPass(taps, 0, 1);
     copyFrameInto(glowHalfWidth, glowHalfHeight);
 
-    glViewport(0, 0, glowWidth, glowHeight);
+    glViewport(0, 0, frameWidth, frameHeight);
     glDisable(GL_BLEND);
     drawTexelBatch(glowHalfWidth, glowHalfHeight, 0, 0);
     glEnable(GL_BLEND);
@@ -162,7 +163,7 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
         drawTexelQuad(glowHalfWidth, glowHalfHeight, 0, 0);
     glEnd();
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
-    drawTexelBatch(glowWidth, glowHeight, 0, 0);
+    drawTexelBatch(frameWidth, frameHeight, 0, 0);
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -6,11 +6,8 @@
 
 #include <cstdint>
 
-constexpr int32_t glowWidth = 800;
-constexpr int32_t glowHeight = 600;
-
 extern GLuint glowFullTexture;
 extern GLuint glowHalfTexture;
 
-bool createGlowTextures();
+void createGlowTextures();
 void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, float blurGain);

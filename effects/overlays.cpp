@@ -3,23 +3,24 @@
 // three title cards.
 //
 // All of them draw flat quads in the overlay frame: x 0..800 left to right,
-// y 0..600 top to bottom, one unit per pixel of the 800 x 600 window. Each
-// leaves the colour opaque white and blending off when it draws; none touches
-// the depth test. Needs demoTime and spectrumBands (media/music.h), the
-// texture set (media/texture_set.h) and rampBetween (timeline/cue_tracks.h).
+// y 0..600 top to bottom, one unit per pixel of the show's frame. Each leaves
+// the colour opaque white and blending off when it draws; none touches the
+// depth test.
 #include "effects/overlays.h"
 
 #include <GL/gl.h>
 
+#include "effects/frame_size.h"
+#include "effects/ramps.h"
+#include "media/data_files.h"
 #include "media/music.h"
 #include "media/texture_set.h"
-#include "timeline/cue_tracks.h"
 
 void beginOverlayFrame() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, 800, 600, 0, -1, 1);
+    glOrtho(0, frameWidth, frameHeight, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -34,15 +35,15 @@ void endOverlayFrame() {
 
 // A slot outside the set shows as a missing picture would: untextured.
 static GLuint slotTexture(int slot) {
-    return slot >= 0 && slot < textureSlotCount ? textureSet[slot] : 0;
+    return slot >= 0 && slot < textureSlotCount ? textureSet().slots[slot] : 0;
 }
 
 static void emitFullscreenQuad() {
     glBegin(GL_QUADS);
     glVertex3f(0, 0, 0);
-    glVertex3f(0, 600, 0);
-    glVertex3f(800, 600, 0);
-    glVertex3f(800, 0, 0);
+    glVertex3f(0, frameHeight, 0);
+    glVertex3f(frameWidth, frameHeight, 0);
+    glVertex3f(frameWidth, 0, 0);
     glEnd();
 }
 
@@ -65,8 +66,8 @@ static void emitBar(float top, float bottom) {
     glBegin(GL_QUADS);
     glVertex2f(0, top);
     glVertex2f(0, bottom);
-    glVertex2f(800, bottom);
-    glVertex2f(800, top);
+    glVertex2f(frameWidth, bottom);
+    glVertex2f(frameWidth, top);
     glEnd();
 }
 
@@ -75,8 +76,8 @@ void drawLetterbox() {
     // At the nearest depth a less-or-equal depth test passes the bars everywhere.
     glTranslatef(0, 0, 1);
     glColor4f(0, 0, 0, 1);
-    emitBar(0, 70);
-    emitBar(530, 600);
+    emitBar(0, letterboxHeight);
+    emitBar(frameHeight - letterboxHeight, frameHeight);
     glColor4f(1, 1, 1, 1);
     endOverlayFrame();
 }
@@ -93,11 +94,12 @@ void drawFadeFromBlack(float amount) {
 }
 
 void drawBlackout(float start, float end) {
-    if (!(demoTime > start) || !(demoTime < end + 5))
+    float t = musicClock().demoTime;
+    if (!(t > start) || !(t < end + 5))
         return;
     beginOverlayFrame();
-    float fadeIn = rampBetween(start, start + 1, demoTime);
-    float fadeOut = rampBetween(end, end + 1, demoTime);
+    float fadeIn = rampBetween(start, start + 1, t);
+    float fadeOut = rampBetween(end, end + 1, t);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(0, 0, 0, (1 - fadeOut) * fadeIn);
@@ -124,15 +126,16 @@ void drawFullscreenPicture(int slot) {
     beginOverlayFrame();
     // In the first 10.5 s the picture pulses with the fourth band; the
     // pipeline clamps the colour, so a loud band shows it at full brightness.
-    if (demoTime > 0 && demoTime < 10.5f) {
-        float brightness = spectrumBands[3] * 5;
+    const MusicClock& music = musicClock();
+    if (music.demoTime > 0 && music.demoTime < 10.5f) {
+        float brightness = music.spectrumBands[3] * 5;
         glColor4f(brightness, brightness, brightness, 1);
     } else {
         glColor4f(1, 1, 1, 1);
     }
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, slotTexture(slot));
-    emitPictureQuad(800, 600);
+    emitPictureQuad(frameWidth, frameHeight);
     glColor4f(1, 1, 1, 1);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
@@ -156,11 +159,11 @@ void drawOverlayPicture(int width, int height, float x, float y, int slot) {
 // The card bounds are doubles: a frame at 44 469 ms reads as a float just
 // above 44.469 and already shows the first card.
 void drawTitleCards() {
-    double now = demoTime;
+    double now = musicClock().demoTime;
     if (now > 44.469 && now < 44.725)
-        drawOverlayPicture(512, 256, 128, 150, 20);
+        drawOverlayPicture(512, 256, 128, 150, guessCardSlot);
     if (now > 44.725 && now < 45.055)
-        drawOverlayPicture(512, 256, 128, 150, 21);
+        drawOverlayPicture(512, 256, 128, 150, whoisCardSlot);
     if (now > 45.055 && now < 46)
-        drawOverlayPicture(512, 256, 128, 150, 22);
+        drawOverlayPicture(512, 256, 128, 150, backCardSlot);
 }

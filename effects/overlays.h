@@ -3,6 +3,9 @@
 // the shared 800 x 600 overlay frame (y downwards).
 #pragma once
 
+// The black bars over the top and the bottom of every frame.
+constexpr int letterboxHeight = 70;
+
 void beginOverlayFrame();
 void endOverlayFrame();
 void drawLetterbox();

@@ -2,4 +2,4 @@
 // with the font lists and the glow textures.
 #pragma once
 
-bool setupRenderState();
+void setupRenderState();

@@ -2,8 +2,8 @@
 // the previous frame's spectrum, each mirrored about the line y = 320 so that
 // it grows up and down with its level.
 //
-// Drawn in the overlay frame (effects/overlays.h) from spectrumBands
-// (media/music.h), untextured; the levels are used as they are, unclamped.
+// Drawn in the overlay frame, untextured; the levels are used as they are
+// (the spectrum keeps them within 0..1).
 #include "effects/spectrum_bars.h"
 
 #include <GL/gl.h>
@@ -37,9 +37,9 @@ void drawSpectrumBars() {
     // The two halves meet at the mirror line without overlapping, so every
     // covered pixel is blended exactly once.
     for (int i = 0; i < 32; ++i)
-        emitBar(firstBarX + barPitch * i, spectrumBands[i] * 80 + 30);
+        emitBar(firstBarX + barPitch * i, musicClock().spectrumBands[i] * 80 + 30);
     for (int i = 0; i < 32; ++i)
-        emitBar(firstBarX + barPitch * i, -30 - spectrumBands[i] * 80);
+        emitBar(firstBarX + barPitch * i, -30 - musicClock().spectrumBands[i] * 80);
     glColor4f(1, 1, 1, 1);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);

@@ -3,8 +3,7 @@
 // frame of either scene drifts each sprite's height a little and keeps the
 // drift, so the field's shape depends on the frames drawn, not on demoTime
 // alone, and a seek never restores it. Each scene draws the field twice, with
-// multiplicative blending and no depth test. Needs the texture set, the
-// full-screen picture, the bitmap text and demoTime / spectrumBands.
+// multiplicative blending and no depth test.
 #include "effects/sprite_fields.h"
 
 #include <GL/gl.h>
@@ -14,6 +13,7 @@
 
 #include "effects/bitmap_text.h"
 #include "effects/overlays.h"
+#include "media/data_files.h"
 #include "media/music.h"
 #include "media/texture_set.h"
 
@@ -63,23 +63,23 @@ void drawBillboard(Vec3 centre, float halfSize) {
 
 static float firstPassHalfSize(const FieldLook& look, int i) {
     if (look.opening)
-        return static_cast<float>(std::sin(i) + spectrumBands[5] * 0.5 + 0.42f);
+        return static_cast<float>(std::sin(i) + musicClock().spectrumBands[5] * 0.5 + 0.42f);
     return static_cast<float>(std::sin(i) + 1.2f);
 }
 
 // Both passes store their drift back: the second pass starts from the
 // heights the first left.
 static void drawSpritePasses(const FieldLook& look) {
-    double t = demoTime;
+    double t = musicClock().demoTime;
 
-    glBindTexture(GL_TEXTURE_2D, textureSet[look.firstSlot]);
+    glBindTexture(GL_TEXTURE_2D, textureSet().slots[look.firstSlot]);
     for (int i = 0; i < spriteCount; ++i) {
         Vec3& p = spriteField[i];
         p.y = static_cast<float>(p.y + std::sin(t + p.x) * look.driftStep);
         drawBillboard(p, firstPassHalfSize(look, i));
     }
 
-    glBindTexture(GL_TEXTURE_2D, textureSet[look.secondSlot]);
+    glBindTexture(GL_TEXTURE_2D, textureSet().slots[look.secondSlot]);
     for (int i = 0; i < spriteCount; ++i) {
         Vec3& p = spriteField[i];
         p.y = static_cast<float>(p.y - std::cos(p.z - t) * look.driftStep);
@@ -104,12 +104,12 @@ static void drawField(const FieldLook& look) {
 }
 
 void drawOpeningField(float cuePhase) {
-    drawFullscreenPicture(2);
+    drawFullscreenPicture(openingBackgroundSlot);
     FieldLook look;
-    look.translationX =
-        static_cast<float>(10 * std::sin(static_cast<double>(cuePhase)) + 2.0 * demoTime);
-    look.firstSlot = 1;
-    look.secondSlot = 0;
+    look.translationX = static_cast<float>(10 * std::sin(static_cast<double>(cuePhase)) +
+                                           2.0 * musicClock().demoTime);
+    look.firstSlot = blockSpriteSlot;
+    look.secondSlot = orbSpriteSlot;
     look.driftStep = 1.0 / 300.0;
     look.secondHalfSize = 0.2f;
     look.opening = true;
@@ -126,14 +126,15 @@ void drawGreetingField(float cuePhase) {
     // Used by the next frame's clear: the sprites then multiply onto white.
     glClearColor(1, 1, 1, 1);
     FieldLook look;
-    look.translationX = static_cast<float>(10 * std::sin(static_cast<double>(cuePhase)) +
-                                           (static_cast<double>(demoTime) - 120) * -2 + 70);
-    look.firstSlot = 4;
-    look.secondSlot = 4;
+    look.translationX =
+        static_cast<float>(10 * std::sin(static_cast<double>(cuePhase)) +
+                           (static_cast<double>(musicClock().demoTime) - 120) * -2 + 70);
+    look.firstSlot = greetingSpriteSlot;
+    look.secondSlot = greetingSpriteSlot;
     look.driftStep = 0.005;
     look.secondHalfSize = 1.0f;
     look.opening = false;
     drawField(look);
 
-    printText(greetingLineX(cuePhase, demoTime), 200, greetingLine, 0, 2.0f);
+    printText(greetingLineX(cuePhase, musicClock().demoTime), 200, greetingLine, 0, 2.0f);
 }

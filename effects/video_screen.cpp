@@ -1,18 +1,21 @@
 // The video scene: works out from demoTime which clip frame belongs to the
-// moment (one frame per 60 ms from the scene's start), has it decoded into the
+// moment (one frame per 60 ms from the clip's start), has it decoded into the
 // video texture and shows it on one flat screen 20 units in front of the eye.
-// Needs the video stream and demoTime.
 #include "effects/video_screen.h"
 
 #include <GL/gl.h>
 
+#include "media/data_files.h"
 #include "media/music.h"
 #include "media/video_stream.h"
 
-// The constant lies a little above 1/60, so a time an exact multiple of 60 ms
-// after start gives exactly that frame.
+// Frames per millisecond in single precision: a little above 1/60, so a time
+// an exact multiple of 60 ms after start gives exactly that frame.
+constexpr float clipFramesPerMs = static_cast<float>(1.0 / clipFrameMs);
+static_assert(clipFramesPerMs == 0.016666668f, "the clip's rate is one frame per 60 ms");
+
 int32_t videoFrameAt(float start, float t) {
-    double frame = (static_cast<double>(t) - start) * 1000 * static_cast<double>(0.016666668f);
+    double frame = (static_cast<double>(t) - start) * 1000 * static_cast<double>(clipFramesPerMs);
     return static_cast<int32_t>(frame);
 }
 
@@ -30,12 +33,10 @@ static void drawScreenQuad() {
     glEnd();
 }
 
-// The director calls it only while start < demoTime < start + length.
-void drawVideoScreen(float start, float length) {
-    (void)length;
+void drawVideoScreen(float start) {
     glEnable(GL_TEXTURE_2D);
-    uploadVideoFrame(videoFrameAt(start, demoTime));
-    glBindTexture(GL_TEXTURE_2D, videoTexture);
+    uploadVideoFrame(videoFrameAt(start, musicClock().demoTime));
+    glBindTexture(GL_TEXTURE_2D, videoTexture());
     glLoadIdentity();
     drawScreenQuad();
 }

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-void drawVideoScreen(float start, float length);
+// Draws the frame of a clip whose frame 0 belongs to the show time start.
+void drawVideoScreen(float start);
 
 // The clip frame shown at time t for a clip whose frame 0 belongs to start.
 int32_t videoFrameAt(float start, float t);

@@ -1,121 +1,116 @@
 // The music and the show's clock.
 //
-// The track is read whole into memory and played through our sound library
-// (platform/fsound.h), which is called from here alone. Once per frame the
-// stream position in whole milliseconds becomes demoTime (times the
+// The track is read whole into memory and played through the music stream
+// (platform/music_stream.h), which is called from here alone. Once per frame
+// the stream position in whole milliseconds becomes demoTime (times the
 // single-precision 0.001, so 60 000 ms reads 60.0000038) and the first 32
 // spectrum levels become spectrumBands. A seek is measured from the previous
 // frame's demoTime, not from a fresh position.
 //
 // Without its track the show could only show black for ever, so a missing
-// or undecodable file ends the program with exit code 1 after the two lines
-// on standard output and one on standard error naming the file.
+// or undecodable file is a failure the program ends on.
 #include "media/music.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "platform/fsound.h"
+#include "media/data_files.h"
+#include "platform/music_stream.h"
 
-float demoTime;
-float spectrumBands[32];
+static MusicClock current;
 
-struct MusicPlayer {
-    FSoundStream* stream;
-    int32_t channel;
-    char* data;
-    int32_t size;
-};
+static struct {
+    MusicStream* stream;
+    std::vector<unsigned char> image; // the file's bytes, kept while the stream plays
+} player;
 
-static MusicPlayer musicPlayer{nullptr, -1, nullptr, 0};
+const MusicClock& musicClock() {
+    return current;
+}
 
-static const char* const musicPath = "data/music/track.mp3";
-
-[[noreturn]] static void failMusic(const char* problem) {
+static bool failMusic(const char* problem) {
     std::fputs("Error!\n", stdout);
     std::fputs("File Not Found\n", stdout);
-    FSOUND_Close();
-    std::fprintf(stderr, "vantrel: %s: %s\n", musicPath, problem);
-    std::exit(1);
+    std::fflush(stdout);
+    platformCloseSoundOutput();
+    std::fprintf(stderr, "vantrel: %s: %s\n", musicFile, problem);
+    return false;
 }
 
 // The file's length, or -1 when it cannot be measured or is over 2 GiB.
-static int32_t measureFile(std::FILE* file) {
+static long measureFile(std::FILE* file) {
     if (std::fseek(file, 0, SEEK_END) != 0)
         return -1;
     long length = std::ftell(file);
     if (std::fseek(file, 0, SEEK_SET) != 0 || length < 0 || length > INT32_MAX)
         return -1;
-    return static_cast<int32_t>(length);
+    return length;
 }
 
-static void loadMusicFile() {
-    std::FILE* file = std::fopen(musicPath, "rb");
+// The whole file into player.image; the problem, or null.
+static const char* readMusicFile() {
+    static char openProblem[256];
+    std::FILE* file = std::fopen(musicFile, "rb");
     if (file == nullptr) {
-        static char problem[256];
-        std::snprintf(problem, sizeof problem, "cannot be opened: %s", std::strerror(errno));
-        failMusic(problem);
+        std::snprintf(openProblem, sizeof openProblem, "cannot be opened: %s",
+                      std::strerror(errno));
+        return openProblem;
     }
-    musicPlayer.size = measureFile(file);
-    if (musicPlayer.size <= 0) {
+    long size = measureFile(file);
+    if (size <= 0) {
         std::fclose(file);
-        failMusic(musicPlayer.size == 0 ? "is empty, not MPEG audio" : "cannot be read");
+        return size == 0 ? "is empty, not MPEG audio" : "cannot be read";
     }
-    musicPlayer.data = static_cast<char*>(std::malloc(static_cast<size_t>(musicPlayer.size)));
-    bool read = musicPlayer.data != nullptr &&
-                std::fread(musicPlayer.data, static_cast<size_t>(musicPlayer.size), 1, file) == 1;
+    player.image.resize(static_cast<size_t>(size));
+    bool read = std::fread(player.image.data(), player.image.size(), 1, file) == 1;
     std::fclose(file);
-    if (!read)
-        failMusic("cannot be read");
+    return read ? nullptr : "cannot be read";
 }
 
-void startMusic() {
-    FSOUND_SetOutput(FSOUND_OUTPUT_WINMM);
-    FSOUND_Init(44100, 32, 0);
-    loadMusicFile();
-    musicPlayer.stream = FSOUND_Stream_Open(musicPlayer.data,
-                                            FSOUND_NORMAL | FSOUND_LOADMEMORY | FSOUND_MPEGACCURATE,
-                                            0, musicPlayer.size);
-    if (musicPlayer.stream == nullptr)
-        failMusic("is not decodable MPEG audio");
-    // Started paused and released at once, only the first time.
-    if (musicPlayer.channel < 0) {
-        musicPlayer.channel = FSOUND_Stream_PlayEx(FSOUND_FREE, musicPlayer.stream, nullptr, true);
-        FSOUND_SetPaused(musicPlayer.channel, false);
-    }
+bool startMusic() {
+    platformOpenSoundOutput();
+    platformCloseMusicStream(player.stream);
+    player.stream = nullptr;
+    if (const char* problem = readMusicFile())
+        return failMusic(problem);
+    player.stream = platformOpenMusicStream(player.image.data(), player.image.size());
+    if (player.stream == nullptr)
+        return failMusic("is not decodable MPEG audio");
+    platformPlayMusicStream(player.stream);
+    return true;
 }
 
 void enableSpectrum() {
-    FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true);
+    platformEnableMusicSpectrum();
 }
 
 void updateDemoTime() {
-    int32_t ms = FSOUND_Stream_GetTime(musicPlayer.stream);
-    demoTime = static_cast<float>(ms) * 0.001f;
+    int32_t ms = platformMusicStreamMs(player.stream);
+    current.demoTime = static_cast<float>(ms) * 0.001f;
 }
 
 void updateSpectrumBands() {
-    const float* levels = FSOUND_DSP_GetSpectrum();
-    for (int band = 0; band < 32; ++band)
-        spectrumBands[band] = levels[band];
+    const float* levels = platformMusicSpectrum();
+    for (int band = 0; band < spectrumBandCount; ++band)
+        current.spectrumBands[band] = levels[band];
 }
 
 // Truncated toward zero and passed on unchanged, also below 0; only a target
 // beyond what 32 bits hold is held at their limit.
 void seekMusic(float deltaMs) {
-    double target = static_cast<double>(demoTime) * 1000.0 + static_cast<double>(deltaMs);
+    double target = static_cast<double>(current.demoTime) * 1000.0 + static_cast<double>(deltaMs);
     if (std::isnan(target))
         target = 0;
     if (target > INT32_MAX)
         target = INT32_MAX;
     if (target < INT32_MIN)
         target = INT32_MIN;
-    FSOUND_Stream_SetTime(musicPlayer.stream, static_cast<int32_t>(target));
+    platformSeekMusicStream(player.stream, static_cast<int32_t>(target));
 }
 
 void setManualMusicTime(int32_t ms) {
-    FSOUND_Stream_SetManualTime(musicPlayer.stream, ms);
+    platformSetManualMusicTime(player.stream, ms);
 }

@@ -5,13 +5,24 @@
 
 #include <cstdint>
 
-extern float demoTime;           // seconds: stream milliseconds x 0.001f
-extern float spectrumBands[32];  // the previous frame's spectrum, band 0 lowest
+constexpr int spectrumBandCount = 32;
 
-void startMusic();
+// Written here alone, read by every scene.
+struct MusicClock {
+    float demoTime;                         // seconds: stream milliseconds x 0.001f
+    float spectrumBands[spectrumBandCount]; // the previous frame's spectrum, band 0 lowest
+};
+
+const MusicClock& musicClock();
+
+// Reads the track whole and starts it playing. False, after "Error!" and
+// "File Not Found" on standard output and a line on standard error naming
+// the file and the problem, when there is no track to play.
+bool startMusic();
 void enableSpectrum();
 void updateDemoTime();
 void updateSpectrumBands();
+// Moves the music to demoTime x 1000 + deltaMs, truncated toward zero.
 void seekMusic(float deltaMs);
 
 // Drives the clock by hand from now on: the stream time is the one given and

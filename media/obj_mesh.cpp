@@ -1,28 +1,36 @@
 // The OBJ loader: reads the subset of Wavefront OBJ the meshes use (v, vt,
 // faces in the notations "v", "v/t", "v/t/n" and "v//n", g, comments) in two
-// passes over the same open file, the first counting so that every array is
-// allocated once at its final size, the second filling. Polygons become fans
-// of triangles; normals are summed from the faces, each weighted by its area.
+// passes over the same open file, the first counting, the second filling.
+// The count lets every table be allocated once at its final size and lets
+// face numbers be checked against the whole file, so a face may name a vertex
+// written after it. Polygons become fans of triangles; normals are summed
+// from the faces, each weighted by its area.
 //
 // Both passes walk the text the same way, word by word, and differ only in
-// whether they store, so the counts always match what the filling pass finds.
-// Numbers are read the way scanf's "%d" and "%f" read them, but with the C
-// locale's rules whatever locale the process runs in (the start-up dialog may
-// have set one with a decimal comma). Numbers in faces must lie in 1..count;
-// a file that breaks that, or cannot be read, is refused with one line on
-// standard error and leaves the mesh empty.
+// whether they store; the filling pass refuses a file whose counts differ
+// from the first pass's, as one that changed between them would. Numbers are
+// read the way scanf's "%d" and "%f" read them, but with the C locale's rules
+// whatever locale the process runs in (the start-up dialog may have set one
+// with a decimal comma). Numbers in faces must lie in 1..count; a file that
+// breaks that, or cannot be read, is refused with one line on standard error
+// and leaves the mesh empty. The mesh is built in the scan and handed over
+// only when whole.
 #include "media/obj_mesh.h"
 
 #include <GL/gl.h>
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 
-ObjMesh spikeMesh, spikeMesh2;
+#include "media/data_files.h"
 
 constexpr int objWordSize = 128; // words and line reads hold at most 127 characters
 constexpr size_t objBufferSize = 4096;
@@ -46,18 +54,30 @@ struct ObjReader {
     unsigned line; // line of the next character, for messages
 };
 
-static struct {
-    ObjReader reader;
-    ObjReader wordReader;
-    ObjMesh* mesh;
+// What one pass finds in the file.
+struct ObjTally {
+    uint32_t vertices = 0;
+    uint32_t texCoords = 0;
+    uint32_t triangles = 0;
+    std::vector<uint32_t> groupTriangles; // one per group, as ObjScan::mesh.groups holds them
+};
+
+// One load, kept on the loader's stack. While the file is read, the groups
+// stand in the order they first appear ("default" first), so that the index
+// of the group faces go to stays valid; the finished mesh turns them round.
+struct ObjScan {
     const char* path;
-    bool filling; // second pass
-    ObjGroup* group;
-    uint32_t nextPosition, nextTexCoord, nextTriangle;
+    ObjReader reader;
+    ObjReader wordReader; // a face's first word, scanned as a corner
+    bool filling;         // second pass
+    ObjTally counted;     // the first pass's findings, which the second checks against
+    ObjTally seen;        // the current pass's findings so far
+    ObjMesh mesh;
+    size_t group;                  // where faces go: an index into mesh.groups
     char pendingWord[objWordSize]; // a word a face did not take, to be read as a keyword
     bool havePending;
     bool refused;
-} objScan;
+};
 
 // ---------------------------------------------------------------------------
 // Reading the text
@@ -243,46 +263,64 @@ static int scanCorner(ObjReader& reader, ObjNotation notation, ObjCorner& corner
 }
 
 // The first corner's word decides the notation of the whole face.
-static ObjNotation notationOf(const char* word) {
+static ObjNotation notationOf(ObjReader& wordReader, const char* word) {
     if (std::strstr(word, "//") != nullptr)
         return ObjNotation::vertexNormal;
     ObjCorner probe;
-    startWordReader(objScan.wordReader, word);
-    if (scanCorner(objScan.wordReader, ObjNotation::vertexTextureNormal, probe) == 3)
+    startWordReader(wordReader, word);
+    if (scanCorner(wordReader, ObjNotation::vertexTextureNormal, probe) == 3)
         return ObjNotation::vertexTextureNormal;
-    startWordReader(objScan.wordReader, word);
-    if (scanCorner(objScan.wordReader, ObjNotation::vertexTexture, probe) == 2)
+    startWordReader(wordReader, word);
+    if (scanCorner(wordReader, ObjNotation::vertexTexture, probe) == 2)
         return ObjNotation::vertexTexture;
     return ObjNotation::vertex;
 }
 
 // ---------------------------------------------------------------------------
-// Groups
+// Refusals and counting
 
-static ObjGroup* findObjGroup(ObjMesh& mesh, const char* name) {
-    for (ObjGroup* group = mesh.groups; group != nullptr; group = group->next)
-        if (std::strcmp(group->name, name) == 0)
-            return group;
-    return nullptr;
+static void refuse(ObjScan& scan, const char* problem) {
+    if (scan.refused)
+        return;
+    scan.refused = true;
+    std::fprintf(stderr, "vantrel: %s:%u: %s; the mesh is not loaded\n", scan.path,
+                 scan.reader.line, problem);
 }
 
-static ObjGroup* addObjGroup(ObjMesh& mesh, const char* name) {
-    if (ObjGroup* existing = findObjGroup(mesh, name))
-        return existing;
-    auto* group = static_cast<ObjGroup*>(std::calloc(1, sizeof(ObjGroup)));
-    size_t size = std::strlen(name) + 1;
-    char* copy = static_cast<char*>(std::malloc(size));
-    if (group == nullptr || copy == nullptr) {
-        std::free(group);
-        std::free(copy);
-        return nullptr;
+static void refuseChangedFile(ObjScan& scan) {
+    refuse(scan, "the file changed while it was read");
+}
+
+// Counts one more entry of a table; true when the filling pass is to store it.
+static bool countEntry(ObjScan& scan, uint32_t& seen, uint32_t counted, const char* tooMany) {
+    if (seen == objCountLimit) {
+        refuse(scan, tooMany);
+        return false;
     }
-    std::memcpy(copy, name, size);
-    group->name = copy;
-    group->next = mesh.groups;
-    mesh.groups = group;
-    ++mesh.groupCount;
-    return group;
+    ++seen;
+    if (!scan.filling)
+        return false;
+    if (seen > counted) {
+        refuseChangedFile(scan);
+        return false;
+    }
+    return true;
+}
+
+static bool sameTally(const ObjTally& a, const ObjTally& b) {
+    return a.vertices == b.vertices && a.texCoords == b.texCoords && a.triangles == b.triangles &&
+           a.groupTriangles == b.groupTriangles;
+}
+
+// ---------------------------------------------------------------------------
+// Groups
+
+// The group's index, or the number of groups when there is none of that name.
+static size_t findObjGroup(const ObjMesh& mesh, const char* name) {
+    size_t index = 0;
+    while (index < mesh.groups.size() && mesh.groups[index].name != name)
+        ++index;
+    return index;
 }
 
 // The first word of a g line's text, or "default" for a g line without one.
@@ -300,214 +338,205 @@ static void groupNameOf(const char* lineText, char (&name)[objWordSize]) {
     name[length] = '\0';
 }
 
-// ---------------------------------------------------------------------------
-// The two passes
-
-static void refuse(const char* problem) {
-    if (objScan.refused)
-        return;
-    objScan.refused = true;
-    std::fprintf(stderr, "vantrel: %s:%u: %s; the mesh is not loaded\n", objScan.path,
-                 objScan.reader.line, problem);
-}
-
-static void countUp(uint32_t& count, const char* what) {
-    if (count == objCountLimit) {
-        refuse(what);
-        return;
+// The counting pass meets each group first; the filling pass finds them all there.
+static void switchToGroup(ObjScan& scan, const char* name) {
+    size_t index = findObjGroup(scan.mesh, name);
+    if (index == scan.mesh.groups.size()) {
+        if (scan.filling) {
+            refuseChangedFile(scan);
+            return;
+        }
+        scan.mesh.groups.push_back(ObjGroup{name, {}});
+        scan.seen.groupTriangles.push_back(0);
     }
-    ++count;
+    scan.group = index;
 }
 
-static void readVertex() {
+// ---------------------------------------------------------------------------
+// The lines of the file
+
+static void readVertex(ObjScan& scan) {
     float position[3] = {0, 0, 0};
     for (float& coordinate : position)
-        if (!scanFloat(objScan.reader, coordinate))
+        if (!scanFloat(scan.reader, coordinate))
             break;
-    ObjMesh& mesh = *objScan.mesh;
-    if (!objScan.filling) {
-        countUp(mesh.vertexCount, "more vertices than a face can number");
-        return;
-    }
-    if (objScan.nextPosition > mesh.vertexCount) {
-        refuse("the file changed while it was read");
-        return;
-    }
-    mesh.positions[objScan.nextPosition++] = Vec3{position[0], position[1], position[2]};
+    if (countEntry(scan, scan.seen.vertices, scan.counted.vertices,
+                   "more vertices than a face can number"))
+        scan.mesh.positions.push_back(Vec3{position[0], position[1], position[2]});
 }
 
-static void readTexCoord() {
-    float texCoord[2] = {0, 0};
+static void readTexCoord(ObjScan& scan) {
+    std::array<float, 2> texCoord = {0, 0};
     for (float& coordinate : texCoord)
-        if (!scanFloat(objScan.reader, coordinate))
+        if (!scanFloat(scan.reader, coordinate))
             break;
-    ObjMesh& mesh = *objScan.mesh;
-    if (!objScan.filling) {
-        countUp(mesh.texCoordCount, "more texture coordinates than a face can number");
-        return;
-    }
-    if (objScan.nextTexCoord > mesh.texCoordCount) {
-        refuse("the file changed while it was read");
-        return;
-    }
-    mesh.texCoords[objScan.nextTexCoord][0] = texCoord[0];
-    mesh.texCoords[objScan.nextTexCoord][1] = texCoord[1];
-    ++objScan.nextTexCoord;
+    if (countEntry(scan, scan.seen.texCoords, scan.counted.texCoords,
+                   "more texture coordinates than a face can number"))
+        scan.mesh.texCoords.push_back(texCoord);
 }
 
-static bool numberInRange(int32_t number, uint32_t count, const char* what) {
+static bool numberInRange(ObjScan& scan, int32_t number, uint32_t count, const char* what) {
     if (number >= 1 && static_cast<uint32_t>(number) <= count)
         return true;
     char problem[128];
     std::snprintf(problem, sizeof problem, "%s number %ld is outside 1..%lu", what,
                   static_cast<long>(number), static_cast<unsigned long>(count));
-    refuse(problem);
+    refuse(scan, problem);
     return false;
 }
 
-static bool cornerInRange(const ObjCorner& corner) {
-    const ObjMesh& mesh = *objScan.mesh;
-    return numberInRange(corner.vertex, mesh.vertexCount, "vertex") &&
+static bool cornerInRange(ObjScan& scan, const ObjCorner& corner) {
+    return numberInRange(scan, corner.vertex, scan.counted.vertices, "vertex") &&
            (!corner.hasTexCoord ||
-            numberInRange(corner.texCoord, mesh.texCoordCount, "texture coordinate"));
+            numberInRange(scan, corner.texCoord, scan.counted.texCoords, "texture coordinate"));
 }
 
-static void storeTriangle(const ObjCorner (&corners)[3]) {
-    ObjMesh& mesh = *objScan.mesh;
-    ObjGroup* group = objScan.group;
-    if (!objScan.filling) {
-        countUp(mesh.triangleCount, "too many triangles");
-        countUp(group->triangleCount, "too many triangles");
+static void storeTriangle(ObjScan& scan, const ObjCorner (&corners)[3]) {
+    if (scan.filling)
+        for (const ObjCorner& corner : corners)
+            if (!cornerInRange(scan, corner))
+                return;
+    // No group holds more triangles than the mesh, so the mesh's limit covers them.
+    bool store =
+        countEntry(scan, scan.seen.triangles, scan.counted.triangles, "too many triangles");
+    if (scan.refused)
         return;
-    }
-    for (const ObjCorner& corner : corners)
-        if (!cornerInRange(corner))
-            return;
-    if (objScan.nextTriangle >= mesh.triangleCount ||
-        group->triangleCount >= group->triangleCapacity) {
-        refuse("the file changed while it was read");
+    ++scan.seen.groupTriangles[scan.group];
+    if (!store)
         return;
-    }
-    uint32_t number = objScan.nextTriangle++;
-    ObjTriangle& triangle = mesh.triangles[number];
+    ObjTriangle triangle;
     for (int k = 0; k < 3; ++k) {
         triangle.vertexIndices[k] = corners[k].vertex;
         triangle.texCoordIndices[k] = corners[k].texCoord;
     }
-    group->triangleNumbers[group->triangleCount++] = number;
+    scan.mesh.groups[scan.group].triangleNumbers.push_back(
+        static_cast<uint32_t>(scan.mesh.triangles.size()));
+    scan.mesh.triangles.push_back(triangle);
 }
 
 // A face: the first corner as a word, then corners scanned from the text for
 // as long as they convert a number; a fan of triangles around the first. A
 // first word that is no corner is left to be read as the next keyword.
-static void readFace() {
+static void readFace(ObjScan& scan) {
     char word[objWordSize];
-    if (!readWord(objScan.reader, word))
+    if (!readWord(scan.reader, word))
         return;
-    ObjNotation notation = notationOf(word);
+    ObjNotation notation = notationOf(scan.wordReader, word);
     ObjCorner first;
-    startWordReader(objScan.wordReader, word);
-    if (scanCorner(objScan.wordReader, notation, first) == 0) {
-        std::memcpy(objScan.pendingWord, word, sizeof word);
-        objScan.havePending = true;
+    startWordReader(scan.wordReader, word);
+    if (scanCorner(scan.wordReader, notation, first) == 0) {
+        std::memcpy(scan.pendingWord, word, sizeof word);
+        scan.havePending = true;
         return;
     }
     ObjCorner triangle[3] = {first, {}, {}};
-    if (scanCorner(objScan.reader, notation, triangle[1]) == 0 ||
-        scanCorner(objScan.reader, notation, triangle[2]) == 0)
+    if (scanCorner(scan.reader, notation, triangle[1]) == 0 ||
+        scanCorner(scan.reader, notation, triangle[2]) == 0)
         return; // fewer than three corners make no triangle
-    storeTriangle(triangle);
+    storeTriangle(scan, triangle);
     ObjCorner next;
-    while (!objScan.refused && scanCorner(objScan.reader, notation, next) > 0) {
+    while (!scan.refused && scanCorner(scan.reader, notation, next) > 0) {
         triangle[1] = triangle[2];
         triangle[2] = next;
-        storeTriangle(triangle);
+        storeTriangle(scan, triangle);
     }
 }
 
-static void readGroupLine() {
-    char lineText[objWordSize];
+static void readGroupLine(ObjScan& scan) {
+    char lineText[objWordSize] = {};
     char name[objWordSize];
-    readRestOfLine(objScan.reader, lineText);
+    readRestOfLine(scan.reader, lineText);
     groupNameOf(lineText, name);
-    if (!objScan.filling) {
-        objScan.group = addObjGroup(*objScan.mesh, name);
-        if (objScan.group == nullptr)
-            refuse("out of memory");
-        return;
-    }
-    objScan.group = findObjGroup(*objScan.mesh, name);
-    if (objScan.group == nullptr)
-        refuse("the file changed while it was read");
+    switchToGroup(scan, name);
 }
 
-static bool nextKeyword(char (&word)[objWordSize]) {
-    if (objScan.havePending) {
-        objScan.havePending = false;
-        std::memcpy(word, objScan.pendingWord, sizeof word);
+static bool nextKeyword(ObjScan& scan, char (&word)[objWordSize]) {
+    if (scan.havePending) {
+        scan.havePending = false;
+        std::memcpy(word, scan.pendingWord, sizeof word);
         return true;
     }
-    return readWord(objScan.reader, word);
+    return readWord(scan.reader, word);
 }
 
-static void walkObjFile(FILE* file, bool filling) {
-    startReader(objScan.reader, file);
-    objScan.filling = filling;
-    objScan.havePending = false;
-    objScan.nextPosition = objScan.nextTexCoord = 1;
-    objScan.nextTriangle = 0;
+// ---------------------------------------------------------------------------
+// The two passes
+
+static void walkObjFile(ObjScan& scan, FILE* file, bool filling) {
+    startReader(scan.reader, file);
+    scan.filling = filling;
+    scan.havePending = false;
+    scan.group = findObjGroup(scan.mesh, "default");
+    scan.seen = ObjTally{};
+    scan.seen.groupTriangles.assign(scan.mesh.groups.size(), 0);
     char word[objWordSize];
-    while (!objScan.refused && nextKeyword(word)) {
+    while (!scan.refused && nextKeyword(scan, word)) {
         if (word[0] == 'v' && word[1] == '\0')
-            readVertex();
+            readVertex(scan);
         else if (word[0] == 'v' && word[1] == 't')
-            readTexCoord();
-        else if (word[0] == 'v' && word[1] == 'n')
-            skipRestOfLine(objScan.reader);
-        else if (word[0] == 'v')
+            readTexCoord(scan);
+        else if (word[0] == 'v' && word[1] != 'n')
             continue; // the next word is read as a keyword
         else if (word[0] == 'f')
-            readFace();
+            readFace(scan);
         else if (word[0] == 'g')
-            readGroupLine();
+            readGroupLine(scan);
         else
-            skipRestOfLine(objScan.reader); // comments, o, s, usemtl, stray numbers, ...
+            skipRestOfLine(scan.reader); // vn, comments, o, s, usemtl, stray numbers, ...
     }
     if (std::ferror(file))
-        refuse("the file cannot be read");
+        refuse(scan, "the file cannot be read");
 }
 
-static void countObjFile(ObjMesh& mesh, FILE* file) {
-    objScan.group = addObjGroup(mesh, "default");
-    if (objScan.group == nullptr) {
-        refuse("out of memory");
-        return;
-    }
-    walkObjFile(file, false);
-    for (ObjGroup* group = mesh.groups; group != nullptr; group = group->next) {
-        group->triangleNumbers =
-            static_cast<uint32_t*>(std::calloc(group->triangleCount + 1, sizeof(uint32_t)));
-        if (group->triangleNumbers == nullptr)
-            refuse("out of memory");
-        group->triangleCapacity = group->triangleCount;
-        group->triangleCount = 0;
-    }
+static void countObjFile(ObjScan& scan, FILE* file) {
+    scan.mesh.groups.push_back(ObjGroup{"default", {}});
+    walkObjFile(scan, file, false);
+    scan.counted = scan.seen;
 }
 
-static void readObjFile(ObjMesh& mesh, FILE* file) {
-    objScan.group = findObjGroup(mesh, "default");
-    walkObjFile(file, true);
+// Every table at its final size, with the entry 0 that face numbers skip.
+static void reserveObjTables(ObjScan& scan) {
+    ObjMesh& mesh = scan.mesh;
+    const ObjTally& counted = scan.counted;
+    mesh.positions.reserve(counted.vertices + size_t{1});
+    mesh.positions.push_back(Vec3{0, 0, 0});
+    if (counted.texCoords > 0) {
+        mesh.texCoords.reserve(counted.texCoords + size_t{1});
+        mesh.texCoords.push_back({0, 0});
+    }
+    mesh.triangles.reserve(counted.triangles);
+    for (size_t i = 0; i < mesh.groups.size(); ++i)
+        mesh.groups[i].triangleNumbers.reserve(counted.groupTriangles[i]);
+}
+
+static void fillObjFile(ObjScan& scan, FILE* file) {
+    walkObjFile(scan, file, true);
+    if (!scan.refused && !sameTally(scan.seen, scan.counted))
+        refuseChangedFile(scan);
+}
+
+static void scanObjFile(ObjScan& scan, FILE* file) {
+    try {
+        countObjFile(scan, file);
+        if (scan.refused)
+            return;
+        reserveObjTables(scan);
+        std::rewind(file);
+        fillObjFile(scan, file);
+    } catch (const std::bad_alloc&) {
+        refuse(scan, "out of memory");
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Normals, loading and drawing
 
+// Summed in drawing order, which fixes the rounding of every sum.
 static void computeVertexNormals(ObjMesh& mesh) {
-    for (uint32_t i = 0; i <= mesh.vertexCount; ++i)
-        mesh.normals[i] = Vec3{0, 0, 0};
-    for (const ObjGroup* group = mesh.groups; group != nullptr; group = group->next) {
-        for (uint32_t i = 0; i < group->triangleCount; ++i) {
-            const ObjTriangle& triangle = mesh.triangles[group->triangleNumbers[i]];
+    mesh.normals.assign(mesh.positions.size(), Vec3{0, 0, 0});
+    for (const ObjGroup& group : mesh.groups) {
+        for (uint32_t number : group.triangleNumbers) {
+            const ObjTriangle& triangle = mesh.triangles[number];
             Vec3 p0 = mesh.positions[triangle.vertexIndices[0]];
             Vec3 a = vec3Sub(mesh.positions[triangle.vertexIndices[1]], p0);
             Vec3 b = vec3Sub(mesh.positions[triangle.vertexIndices[2]], p0);
@@ -517,8 +546,7 @@ static void computeVertexNormals(ObjMesh& mesh) {
         }
     }
     // A vertex no face gives an area to keeps a zero normal.
-    for (uint32_t i = 0; i <= mesh.vertexCount; ++i) {
-        Vec3& n = mesh.normals[i];
+    for (Vec3& n : mesh.normals) {
         float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
         if (length == 0.0f)
             continue;
@@ -527,65 +555,40 @@ static void computeVertexNormals(ObjMesh& mesh) {
     }
 }
 
-static void freeObjMesh(ObjMesh& mesh) {
-    for (ObjGroup* group = mesh.groups; group != nullptr;) {
-        ObjGroup* next = group->next;
-        std::free(group->name);
-        std::free(group->triangleNumbers);
-        std::free(group);
-        group = next;
-    }
-    std::free(mesh.positions);
-    std::free(mesh.normals);
-    std::free(mesh.texCoords);
-    std::free(mesh.triangles);
-    mesh = ObjMesh{};
+static void finishObjMesh(ObjMesh& mesh) {
+    std::reverse(mesh.groups.begin(), mesh.groups.end());
+    computeVertexNormals(mesh);
 }
 
-static bool allocateObjArrays(ObjMesh& mesh) {
-    mesh.triangles =
-        static_cast<ObjTriangle*>(std::calloc(mesh.triangleCount + 1ul, sizeof(ObjTriangle)));
-    mesh.positions = static_cast<Vec3*>(std::calloc(mesh.vertexCount + 1ul, sizeof(Vec3)));
-    mesh.normals = static_cast<Vec3*>(std::calloc(mesh.vertexCount + 1ul, sizeof(Vec3)));
-    if (mesh.texCoordCount > 0)
-        mesh.texCoords =
-            static_cast<float(*)[2]>(std::calloc(mesh.texCoordCount + 1ul, sizeof(float[2])));
-    return mesh.triangles != nullptr && mesh.positions != nullptr && mesh.normals != nullptr &&
-           (mesh.texCoordCount == 0 || mesh.texCoords != nullptr);
-}
+struct CloseFile {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
 
 int loadObjMesh(ObjMesh& mesh, const char* path) {
-    FILE* file = std::fopen(path, "rt");
+    std::unique_ptr<FILE, CloseFile> file(std::fopen(path, "rt"));
     if (file == nullptr)
         return 0;
-    mesh = ObjMesh{};
-    objScan.mesh = &mesh;
-    objScan.path = path;
-    objScan.refused = false;
-    countObjFile(mesh, file);
-    if (!objScan.refused && !allocateObjArrays(mesh))
-        refuse("out of memory");
-    if (!objScan.refused) {
-        std::rewind(file);
-        readObjFile(mesh, file);
-    }
-    std::fclose(file);
-    if (objScan.refused) {
-        freeObjMesh(mesh);
+    ObjScan scan{};
+    scan.path = path;
+    scanObjFile(scan, file.get());
+    if (scan.refused) {
+        mesh = ObjMesh{};
         return 0;
     }
-    computeVertexNormals(mesh);
+    finishObjMesh(scan.mesh);
+    mesh = std::move(scan.mesh);
     return 1;
 }
 
 void drawObjMesh(const ObjMesh& mesh) {
-    for (const ObjGroup* group = mesh.groups; group != nullptr; group = group->next) {
+    bool textured = !mesh.texCoords.empty();
+    for (const ObjGroup& group : mesh.groups) {
         glBegin(GL_TRIANGLES);
-        for (uint32_t i = 0; i < group->triangleCount; ++i) {
-            const ObjTriangle& triangle = mesh.triangles[group->triangleNumbers[i]];
+        for (uint32_t number : group.triangleNumbers) {
+            const ObjTriangle& triangle = mesh.triangles[number];
             for (int k = 0; k < 3; ++k) {
-                if (mesh.texCoordCount > 0)
-                    glTexCoord2fv(mesh.texCoords[triangle.texCoordIndices[k]]);
+                if (textured)
+                    glTexCoord2fv(mesh.texCoords[triangle.texCoordIndices[k]].data());
                 glNormal3fv(&mesh.normals[triangle.vertexIndices[k]].x);
                 const Vec3& p = mesh.positions[triangle.vertexIndices[k]];
                 glVertex3f(p.x, p.y, p.z);
@@ -593,4 +596,18 @@ void drawObjMesh(const ObjMesh& mesh) {
         }
         glEnd();
     }
+}
+
+// ---------------------------------------------------------------------------
+// The show's meshes
+
+static MeshSet meshes;
+
+void loadMeshSet() {
+    loadObjMesh(meshes.spikeMesh, spikeMeshFile);
+    loadObjMesh(meshes.spikeMesh2, orbitMeshFile);
+}
+
+const MeshSet& meshSet() {
+    return meshes;
 }

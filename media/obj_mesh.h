@@ -1,9 +1,13 @@
 // Meshes from Wavefront OBJ text: positions, texture coordinates, faces in
 // four corner notations, named groups; smooth normals computed from the faces;
-// drawn in immediate mode, one triangle batch per group.
+// drawn in immediate mode, one triangle batch per group. Also the show's two
+// meshes, loaded and kept here.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "media/vec3.h"
 
@@ -13,30 +17,34 @@ struct ObjTriangle {
 };
 
 struct ObjGroup {
-    char* name;
-    uint32_t triangleCount;
-    uint32_t* triangleNumbers;
-    ObjGroup* next;
-    uint32_t triangleCapacity; // room in triangleNumbers, as the counting pass found it
+    std::string name;
+    std::vector<uint32_t> triangleNumbers; // indices into ObjMesh::triangles
 };
 
+// The tables are indexed by the numbers faces use, which count from 1. Once
+// loaded, entry 0 of positions and normals is a zero no face refers to, and
+// entry 0 of texCoords is the (0, 0) that corners without texture numbers
+// take; texCoords stays empty for a file without texture coordinates.
 struct ObjMesh {
-    uint32_t vertexCount;
-    Vec3* positions;
-    Vec3* normals;
-    uint32_t texCoordCount;
-    float (*texCoords)[2]; // entry 0 is (0, 0) whenever the table exists
-    uint32_t triangleCount;
-    ObjTriangle* triangles;
-    uint32_t groupCount;
-    ObjGroup* groups; // newest first; "default" is always last
+    std::vector<Vec3> positions;
+    std::vector<Vec3> normals;
+    std::vector<std::array<float, 2>> texCoords;
+    std::vector<ObjTriangle> triangles;
+    std::vector<ObjGroup> groups; // in drawing order: newest first, "default" last
 };
-
-extern ObjMesh spikeMesh;
-extern ObjMesh spikeMesh2;
 
 // 1 when loaded. 0, with the mesh unchanged, when the file cannot be opened
 // (silently); 0, with the mesh empty and one line on standard error, when the
 // file cannot be read or refers to vertices or texture coordinates it lacks.
 int loadObjMesh(ObjMesh& mesh, const char* path);
 void drawObjMesh(const ObjMesh& mesh);
+
+struct MeshSet {
+    ObjMesh spikeMesh;  // the spike scene's
+    ObjMesh spikeMesh2; // the orbit scene's
+};
+
+// Both meshes from the data set, the spike scene's first. A file that cannot
+// be opened leaves its mesh as it was.
+void loadMeshSet();
+const MeshSet& meshSet();

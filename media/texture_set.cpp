@@ -4,23 +4,14 @@
 // on; whatever draws with it then draws untextured.
 #include "media/texture_set.h"
 
+#include "media/data_files.h"
 #include "platform/png_bind.h"
 
-GLuint textureSet[textureSlotCount];
-GLuint fontTexture;
+static TextureSet loaded;
 
-static const struct {
-    int slot;
-    const char* path;
-} textureFiles[] = {
-    {0, "data/textures/org.png"},     {1, "data/textures/block.png"},
-    {2, "data/textures/back7.png"},   {3, "data/textures/env3.png"},
-    {4, "data/textures/envifoo.png"}, {20, "data/overlay/guess.png"},
-    {21, "data/overlay/whois.png"},   {22, "data/overlay/back.png"},
-    {23, "data/overlay/lorv.png"},    {24, "data/overlay/lorv_mask.png"},
-};
-
-static const char* const fontFile = "data/textures/font.png";
+const TextureSet& textureSet() {
+    return loaded;
+}
 
 GLuint loadTexture(const char* path) {
     PngInfo info;
@@ -28,7 +19,7 @@ GLuint loadTexture(const char* path) {
 }
 
 void loadTextureSet() {
-    for (const auto& file : textureFiles)
-        textureSet[file.slot] = loadTexture(file.path);
-    fontTexture = loadTexture(fontFile);
+    for (const TextureFile& file : textureFiles)
+        loaded.slots[file.slot] = loadTexture(file.path);
+    loaded.font = loadTexture(fontFile);
 }

@@ -1,79 +1,70 @@
 // The video stream: the clip's first video stream, opened at start-up, and
 // the 512 x 512 texture each requested frame is stretched into. The staging
-// image keeps the layout the texture has always been fed: bottom row first,
+// picture keeps the layout the texture is fed: bottom row first,
 // blue-green-red bytes, handed to GL as GL_RGB, so the texture's red holds
 // the picture's blue and its blue the picture's red.
 //
 // A clip that cannot be opened, or whose frames cannot be decoded, is
-// reported once in a message box; the show then goes on with the texture as
+// reported once in a warning box; the show then goes on with the texture as
 // it is and never asks the missing stream for anything.
 #include "media/video_stream.h"
 
 #include <cstring>
 
+#include "media/data_files.h"
 #include "platform/video_decoder.h"
-#include "platform/window_system.h"
+#include "platform/window.h"
 
-constexpr int videoTextureSize = 512;
 constexpr size_t stagingBytes = static_cast<size_t>(videoTextureSize) * videoTextureSize * 3;
 
-GLuint videoTexture;
-
-// The staging image every frame lands in; fixed for the whole run.
-static uint8_t stagingImage[stagingBytes];
+// The staging picture every frame lands in; fixed for the whole run.
+static uint8_t stagingPicture[stagingBytes];
 
 static struct {
-    uint8_t* dibBits;
-    VideoDecoder* stream;
-    int32_t frameWidth;
-    int32_t frameHeight;
-    bool framesOpen;
+    VideoDecoder* decoder;
+    bool framesReady;
+    GLuint texture;
 } video;
 
-// The staging image exists from program start, before the start-up dialog.
-void createVideoMemoryDC() {
-    video.dibBits = stagingImage;
+GLuint videoTexture() {
+    return video.texture;
 }
 
-static const bool videoMemoryReady = (createVideoMemoryDC(), true);
-
 static void closeVideoStream() {
-    platformCloseVideoStream(video.stream);
-    video.stream = nullptr;
-    video.framesOpen = false;
-    video.frameWidth = video.frameHeight = 0;
+    platformCloseVideo(video.decoder);
+    video.decoder = nullptr;
+    video.framesReady = false;
 }
 
 void openVideoStream(const char* path) {
     closeVideoStream();
-    video.dibBits = stagingImage;
-    std::memset(video.dibBits, 0, stagingBytes);
-    video.stream = platformOpenVideoStream(path);
-    if (video.stream == nullptr) {
-        platformMessageBox("Failed To Open The AVI Stream", "Error");
+    std::memset(stagingPicture, 0, stagingBytes);
+    video.decoder = platformOpenVideo(path);
+    if (video.decoder == nullptr) {
+        platformWarningBox("Failed To Open The AVI Stream");
         return;
     }
-    video.frameWidth = platformVideoFrameWidth(video.stream);
-    video.frameHeight = platformVideoFrameHeight(video.stream);
-    video.framesOpen = platformOpenVideoFrames(video.stream, videoTextureSize, videoTextureSize);
-    if (!video.framesOpen)
-        platformMessageBox("Failed To Open The AVI Frame", "Error");
+    video.framesReady =
+        platformPrepareVideoFrames(video.decoder, videoTextureSize, videoTextureSize);
+    if (!video.framesReady)
+        platformWarningBox("Failed To Open The AVI Frame");
 }
 
 void initVideo() {
-    openVideoStream("data/demo1.avi");
-    glGenTextures(1, &videoTexture);
-    glBindTexture(GL_TEXTURE_2D, videoTexture);
+    openVideoStream(clipFile);
+    glGenTextures(1, &video.texture);
+    glBindTexture(GL_TEXTURE_2D, video.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, videoTextureSize, videoTextureSize, 0, GL_RGB,
-                 GL_UNSIGNED_BYTE, video.dibBits);
+                 GL_UNSIGNED_BYTE, stagingPicture);
 }
 
 void uploadVideoFrame(int32_t frame) {
-    bool haveFrame = video.framesOpen && platformGetVideoFrame(video.stream, frame, video.dibBits);
-    glBindTexture(GL_TEXTURE_2D, videoTexture);
+    bool haveFrame =
+        video.framesReady && platformDecodeVideoFrame(video.decoder, frame, stagingPicture);
+    glBindTexture(GL_TEXTURE_2D, video.texture);
     if (haveFrame)
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, videoTextureSize, videoTextureSize, GL_RGB,
-                        GL_UNSIGNED_BYTE, video.dibBits);
+                        GL_UNSIGNED_BYTE, stagingPicture);
 }

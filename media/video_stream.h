@@ -6,9 +6,14 @@
 
 #include <cstdint>
 
-extern GLuint videoTexture;
+constexpr int videoTextureSize = 512;
 
-void createVideoMemoryDC();
+// The texture every frame goes into; 0 before initVideo.
+GLuint videoTexture();
+
+// Opens the clip and makes its texture from the (black) staging picture.
 void initVideo();
 void openVideoStream(const char* path);
+// Puts frame `frame` of the clip into the texture and leaves it bound; with
+// no frame to give, the texture stays as it was.
 void uploadVideoFrame(int32_t frame);

@@ -1,6 +1,4 @@
-// Loading a PNG file straight into an OpenGL texture in one call, as the show
-// has always done it: a small stand-in, over libpng, for the one glpng call
-// the texture set makes.
+// Loading a PNG file straight into an OpenGL texture in one call, over libpng.
 //
 // The texture gets the file's first row at t = 0 and spans the whole image
 // from 0 to 1. Sides that are not powers of two are kept as they are: every

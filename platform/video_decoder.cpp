@@ -1,7 +1,7 @@
 // The video file reader on FFmpeg: libavformat finds the first video stream,
 // libavcodec decodes it, libswscale stretches each picture to the staging
 // size, bottom row first, as 24-bit blue-green-red. The stretch picks the
-// nearest source pixel, as DrawDib's did; it is also the cheapest.
+// nearest source pixel: the cheapest, and the clip's pixels stay crisp.
 //
 // The decoder keeps the last picture it gave and remembers its frame number,
 // so the show's usual requests (the same frame again, or the next one) cost
@@ -65,7 +65,7 @@ static AVStream* firstVideoStream(AVFormatContext* format) {
     return nullptr;
 }
 
-VideoDecoder* platformOpenVideoStream(const char* path) {
+VideoDecoder* platformOpenVideo(const char* path) {
     // Our own lines say what went wrong; FFmpeg's would flood the show's output.
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* format = nullptr;
@@ -95,7 +95,7 @@ VideoDecoder* platformOpenVideoStream(const char* path) {
     return video;
 }
 
-void platformCloseVideoStream(VideoDecoder* video) {
+void platformCloseVideo(VideoDecoder* video) {
     if (video == nullptr)
         return;
     sws_freeContext(video->scaler);
@@ -114,6 +114,10 @@ int platformVideoFrameHeight(const VideoDecoder* video) {
     return video->stream->codecpar->height;
 }
 
+int64_t platformVideoFrameCount(const VideoDecoder* video) {
+    return video->stream->nb_frames > 0 ? video->stream->nb_frames : 0;
+}
+
 VideoDecoderCounts platformVideoDecoderCounts(const VideoDecoder* video) {
     return video->counts;
 }
@@ -121,7 +125,7 @@ VideoDecoderCounts platformVideoDecoderCounts(const VideoDecoder* video) {
 // ---------------------------------------------------------------------------
 // Frames
 
-bool platformOpenVideoFrames(VideoDecoder* video, int width, int height) {
+bool platformPrepareVideoFrames(VideoDecoder* video, int width, int height) {
     const AVCodecParameters* parameters = video->stream->codecpar;
     const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
     if (decoder == nullptr) {
@@ -283,7 +287,7 @@ static bool scalePicture(VideoDecoder* video, uint8_t* staging) {
     return true;
 }
 
-bool platformGetVideoFrame(VideoDecoder* video, int32_t frame, uint8_t* staging) {
+bool platformDecodeVideoFrame(VideoDecoder* video, int32_t frame, uint8_t* staging) {
     if (video == nullptr || video->codec == nullptr)
         return false;
     int64_t wanted = frame < 0 ? 0 : frame;

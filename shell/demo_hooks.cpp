@@ -1,4 +1,4 @@
-// The demo initialisation sequence and the draw and shutdown hooks.
+// The demo initialisation sequence and the draw hook.
 //
 // Each step of the initialisation completes before the next begins; the music
 // starts last, just before the first frame, so the show's clock starts at the
@@ -6,8 +6,6 @@
 #include "shell/demo_hooks.h"
 
 #include <GL/gl.h>
-
-#include <cstdlib>
 
 #include "effects/render_state.h"
 #include "effects/sprite_fields.h"
@@ -17,38 +15,20 @@
 #include "media/video_stream.h"
 #include "timeline/scene_director.h"
 
-static struct {
-    WindowConfig* config;
-    KeyState* keys;
-} hooks;
-
-void keepDemoConfig(WindowConfig& config, KeyState& keys) {
-    hooks.config = &config;
-    hooks.keys = &keys;
-}
-
-WindowConfig* demoConfig() {
-    return hooks.config;
-}
-
-int32_t demoInit(WindowConfig& config, KeyState& keys) {
-    keepDemoConfig(config, keys);
-    loadObjMesh(spikeMesh, "data/3d/smoothspike.obj");
-    loadObjMesh(spikeMesh2, "data/3d/smoothspike2.obj");
+bool demoInit() {
+    loadMeshSet();
     seedSpriteField();
     initVideo();
     setupRenderState();
     loadTextureSet();
-    startMusic();
+    if (!startMusic())
+        return false;
     enableSpectrum();
-    return 1;
+    return true;
 }
 
-void demoDraw() {
-    directFrame();
+bool demoDraw() {
+    bool showGoesOn = directFrame();
     glFlush();
-}
-
-void demoShutdown() {
-    std::exit(0);
+    return showGoesOn;
 }

@@ -1,17 +1,10 @@
-// The four hooks through which the shell runs the show: initialise once after
-// the window and its context exist, update and draw once per frame, shut down
-// at the end.
+// The hooks through which the shell runs the show: initialise once after the
+// window and its context exist, then draw once per frame.
 #pragma once
 
-#include <cstdint>
-
-#include "shell/window_config.h"
-
-int32_t demoInit(WindowConfig& config, KeyState& keys);
-void demoUpdate(uint32_t elapsedMs);
-void demoDraw();
-[[noreturn]] void demoShutdown();
-
-// The records demoInit keeps for the update hook.
-void keepDemoConfig(WindowConfig& config, KeyState& keys);
-WindowConfig* demoConfig();
+// The initialisation sequence; false when the show cannot run (its music is
+// missing or broken, already reported).
+bool demoInit();
+// One frame, drawn and flushed; false once the show is over, and that frame
+// is not to be shown.
+bool demoDraw();

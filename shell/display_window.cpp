@@ -1,87 +1,47 @@
-// The window class, the window and its GL context, and the viewport.
+// The window system, the window and its GL context, and the viewport.
 //
-// Needs the window system (platform/) and OpenGL with GLU. Called once at
-// start-up by the entry point; reshapeViewport again on every resize.
+// Called once at start-up by the entry point; reshapeViewport again on every
+// restore and resize.
 #include "shell/display_window.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cstring>
+#include "platform/window.h"
 
-#include "shell/window_messages.h"
-
-int32_t registerWindowClass(const Application& application) {
-    if (!platformRegisterWindowClass(application.className, windowProcedure)) {
-        platformMessageBox("RegisterClassEx Failed!", "Error");
-        return 0;
+bool startWindowSystem() {
+    if (!platformStartWindowSystem()) {
+        platformWarningBox("RegisterClassEx Failed!");
+        return false;
     }
-    return 1;
+    return true;
 }
 
-int32_t switchDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
-    return platformChangeDisplayMode(width, height, bitsPerPixel) ? 1 : 0;
+// Full screen only when the display offers the mode; the cursor hides with it.
+static bool switchToFullScreen(const WindowConfig& config) {
+    if (!platformFindDisplayMode(config.width, config.height, config.bitsPerPixel)) {
+        platformWarningBox("Mode Switch Failed.\nRunning In Windowed Mode.");
+        return false;
+    }
+    platformShowCursor(false);
+    return true;
 }
 
-static int32_t releaseAfterFailure(WindowConfig& config) {
-    platformReleaseDeviceContext(config.window, config.deviceContext);
-    config.deviceContext = nullptr;
-    platformDestroyWindow(config.window);
-    config.window = nullptr;
-    return 0;
-}
-
-int32_t createDisplayWindow(WindowConfig& config) {
-    PlatformPixelFormatRequest pixelFormat{config.bitsPerPixel & 0xFF, 16, true};
-    bool popup = false;
-    if (config.fullscreen == 1) {
-        if (switchDisplayMode(config.width, config.height, config.bitsPerPixel) == 1) {
-            platformShowCursor(false);
-            popup = true;
-        } else {
-            platformMessageBox("Mode Switch Failed.\nRunning In Windowed Mode.", "Error");
-            config.fullscreen = 0;
-        }
-    }
-    // Windowed or not, the client area is width x height with the outer
-    // top-left corner at the screen's top-left.
-    PlatformWindowRequest request{config.application->className,
-                                  config.title,
-                                  0,
-                                  0,
-                                  config.width,
-                                  config.height,
-                                  popup,
-                                  &config};
-    config.window = platformCreateWindow(request);
-    if (config.window == nullptr)
-        return 0;
-    config.deviceContext = platformGetDeviceContext(config.window);
-    if (config.deviceContext == nullptr) {
-        platformDestroyWindow(config.window);
-        config.window = nullptr;
-        return 0;
-    }
-    int format = platformChoosePixelFormat(config.deviceContext, pixelFormat);
-    if (format == 0 || !platformSetPixelFormat(config.deviceContext, format))
-        return releaseAfterFailure(config);
-    config.renderContext = platformCreateGLContext(config.deviceContext);
-    if (config.renderContext == nullptr)
-        return releaseAfterFailure(config);
-    if (!platformMakeCurrent(config.deviceContext, config.renderContext)) {
-        platformDeleteGLContext(config.renderContext);
-        config.renderContext = nullptr;
-        return releaseAfterFailure(config);
-    }
-    platformShowWindow(config.window);
-    config.visible = 1;
+bool openDisplayWindow(const WindowConfig& config, ShellState& shell) {
+    bool fullscreen = config.fullscreen && switchToFullScreen(config);
+    // Windowed or not, the drawing area is width x height with the window's
+    // outer top-left corner at the screen's top-left.
+    if (!platformOpenWindow(WindowRequest{config.title, config.width, config.height, fullscreen}))
+        return false;
+    shell.visible = true;
+    // The configured size, whatever size the showing reported.
     reshapeViewport(config.width, config.height);
-    std::memset(*config.keys, 0, sizeof(KeyState));
-    config.lastTick = platformTickCount();
-    return 1;
+    for (bool& key : shell.keys)
+        key = false;
+    return true;
 }
 
-void reshapeViewport(int32_t width, int32_t height) {
+void reshapeViewport(int width, int height) {
     // A window shrunk to no height keeps a finite projection.
     if (height == 0)
         height = 1;

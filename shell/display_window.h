@@ -1,13 +1,15 @@
-// The show's drawing surface: the window class, the display-mode switch for
+// The show's drawing surface: the window system, the display-mode switch for
 // full screen, the window with its double-buffered OpenGL context (current for
 // the whole run) and the viewport with the base perspective projection.
 #pragma once
 
-#include <cstdint>
-
 #include "shell/window_config.h"
+#include "shell/window_events.h"
 
-int32_t registerWindowClass(const Application& application);
-int32_t switchDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel);
-int32_t createDisplayWindow(WindowConfig& config);
-void reshapeViewport(int32_t width, int32_t height);
+// False, after the "RegisterClassEx Failed!" box, when no window can be had.
+bool startWindowSystem();
+// Opens the window as config asks, falling back to a window when the display
+// cannot switch to full screen; then the show is visible and no key is down.
+// False when the window or its context cannot be made.
+bool openDisplayWindow(const WindowConfig& config, ShellState& shell);
+void reshapeViewport(int width, int height);

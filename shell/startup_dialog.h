@@ -1,9 +1,10 @@
 // The start-up dialog: the picture and the "FullScreen", "OK" and "Exit"
-// buttons, shown before any window exists. "OK" writes the choice into
-// WindowConfig; "Exit" ends the program with exit code 0. If the dialog cannot
-// be shown the defaults stand.
+// buttons, shown before any window exists.
 #pragma once
 
 #include "shell/window_config.h"
 
-void runStartupDialog(WindowConfig& config);
+// "OK" writes the choice into config and returns true; "Exit" returns false.
+// If the dialog cannot be shown at all, config stands as it was and the show
+// starts.
+bool runStartupDialog(WindowConfig& config);

@@ -1,7 +1,7 @@
-// Bitmap text on a real GL context, with font textures made here: a test
-// font whose 16 x 16 cells are one texel each, coloured by their place in
-// the grid, shows which glyph each character calls; a white font shows the
-// extent of a line.
+// Bitmap text on a real GL context, with fonts loaded by the texture set from
+// pictures written here: a test font whose 16 x 16 cells are one texel each,
+// coloured by their place in the grid, shows which glyph each character
+// calls; a white font shows the extent of a line.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "effects/bitmap_text.h"
 #include "media/texture_set.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/show_state.h"
 
 namespace {
 
@@ -19,21 +20,26 @@ Rgb glyphColour(int glyph) {
     return Rgb{(glyph % 16) * 16 + 8, (15 - glyph / 16) * 16 + 8, 200};
 }
 
-GLuint gridFont() {
-    std::vector<uint8_t> rgba;
+// The picture's first row lies at t = 0.
+TestPicture gridFont() {
+    TestPicture font{16, 16, 4, {}};
     for (int row = 0; row < 16; ++row) {
         for (int column = 0; column < 16; ++column) {
             Rgb c = glyphColour((15 - row) * 16 + column);
-            rgba.insert(rgba.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
-                                     static_cast<uint8_t>(c.b), 255});
+            font.pixels.insert(font.pixels.end(),
+                               {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                static_cast<uint8_t>(c.b), 255});
         }
     }
-    return makeTestTexture(16, 16, GL_RGBA, rgba.data());
+    return font;
 }
 
-GLuint whiteFont() {
-    std::vector<uint8_t> white(16 * 16 * 4, 255);
-    return makeTestTexture(16, 16, GL_RGBA, white.data());
+enum class Font { grid, white };
+
+// The texture set loaded with that font alone.
+void useFont(Font font) {
+    loadTestTextureSet({}, font == Font::grid ? gridFont()
+                                              : filledPicture(16, 16, {255, 255, 255, 255}));
 }
 
 class BitmapText : public GlTest {
@@ -41,14 +47,8 @@ class BitmapText : public GlTest {
     static void SetUpTestSuite() {
         GlTest::SetUpTestSuite();
         buildFont();
-        grid = gridFont();
-        white = whiteFont();
     }
-    static GLuint grid, white;
 };
-
-GLuint BitmapText::grid;
-GLuint BitmapText::white;
 
 // The centre of glyph number n of a line at text position (x, y), scale s, in
 // screen pixels (y downwards): one text unit is 1.25 pixels.
@@ -72,7 +72,7 @@ TEST_F(BitmapText, CharactersCallTheirGlyphsInBothSets) {
         {"a q", 5, {193, 128, 209}}, // any set above 1 counts as 1
         {"A~!", 0, {33, 94, 1}},
     };
-    fontTexture = grid;
+    useFont(Font::grid);
     for (const Case& c : cases) {
         glClear(GL_COLOR_BUFFER_BIT);
         glColor4f(1, 1, 1, 1);
@@ -87,7 +87,7 @@ TEST_F(BitmapText, CharactersCallTheirGlyphsInBothSets) {
 // At scale 2 each glyph is 32 x 32 units (40 x 40 pixels) and the pen moves
 // 32 units: "quenlat" at (320, 140) spans x 320..544, y 140..172.
 TEST_F(BitmapText, QuenlatAtScaleTwoSpansItsUnits) {
-    fontTexture = white;
+    useFont(Font::white);
     glColor4f(1, 1, 1, 1);
     printText(320, 140, "quenlat", 0, 2.0f);
     // Pixels 400..679 across and rows 385..424 from the top.
@@ -104,7 +104,7 @@ TEST_F(BitmapText, QuenlatAtScaleTwoSpansItsUnits) {
 }
 
 TEST_F(BitmapText, TextAddsItsColourWeightedByAlpha) {
-    fontTexture = white;
+    useFont(Font::white);
     struct Case {
         float alpha;
         int added;
@@ -122,7 +122,7 @@ TEST_F(BitmapText, TextAddsItsColourWeightedByAlpha) {
 }
 
 TEST_F(BitmapText, LeavesBlendingOnDepthTestOnAndTheColourUntouched) {
-    fontTexture = white;
+    useFont(Font::white);
     std::vector<GLfloat> matrices = currentMatrices();
     for (const char* text : {"tamzel", ""}) {
         glDisable(GL_DEPTH_TEST);
@@ -155,7 +155,7 @@ TEST_F(BitmapText, LeavesBlendingOnDepthTestOnAndTheColourUntouched) {
 // Bytes outside the 256 lists draw nothing and keep the pen moving; they
 // never call another display list, such as this red square.
 TEST_F(BitmapText, BytesOutsideTheFontDrawNothingButAdvance) {
-    fontTexture = grid;
+    useFont(Font::grid);
     GLuint stray = glGenLists(128);
     for (GLuint i = 0; i < 128; ++i) {
         glNewList(stray + i, GL_COMPILE);

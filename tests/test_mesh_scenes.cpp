@@ -6,13 +6,16 @@
 #include <GL/glu.h>
 
 #include <cmath>
-#include <cstring>
+#include <string>
 
 #include "effects/mesh_scenes.h"
+#include "media/data_files.h"
 #include "media/music.h"
 #include "media/obj_mesh.h"
 #include "media/texture_set.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/mp3_fixture.h"
+#include "tests/support/show_state.h"
 
 namespace {
 
@@ -65,48 +68,62 @@ void cameraOf(const Matrix& mv, double t, double eye[3], double forward[3]) {
 
 // A flat quad 10 x 1 in the mesh's xy plane, facing +z, with file texture
 // coordinates that all point at the texture's corner.
-Vec3 quadPositions[5] = {{0, 0, 0}, {-5, -0.5f, 0}, {5, -0.5f, 0}, {5, 0.5f, 0}, {-5, 0.5f, 0}};
-Vec3 quadNormals[5] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-float quadTexCoords[2][2] = {{0, 0}, {0, 0}};
-ObjTriangle quadTriangles[2] = {{{1, 2, 3}, {1, 1, 1}}, {{1, 3, 4}, {1, 1, 1}}};
-uint32_t quadNumbers[2] = {0, 1};
-char defaultName[] = "default";
-ObjGroup quadGroup;
+const char quadObj[] = "v -5 -0.5 0\nv 5 -0.5 0\nv 5 0.5 0\nv -5 0.5 0\nvt 0 0\n"
+                       "f 1/1 2/1 3/1 4/1\n";
 
-ObjMesh quadMesh() {
-    quadGroup = ObjGroup{};
-    quadGroup.name = defaultName;
-    quadGroup.triangleCount = 2;
-    quadGroup.triangleNumbers = quadNumbers;
-    ObjMesh mesh{};
-    mesh.vertexCount = 4;
-    mesh.positions = quadPositions;
-    mesh.normals = quadNormals;
-    mesh.texCoordCount = 1;
-    mesh.texCoords = quadTexCoords;
-    mesh.triangleCount = 2;
-    mesh.triangles = quadTriangles;
-    mesh.groupCount = 1;
-    mesh.groups = &quadGroup;
-    return mesh;
+// Puts the meshes in place as the show does: OBJ files in a data directory
+// the mesh set is loaded from. Empty files make empty meshes.
+void placeMeshes(const std::string& spikeObj, const std::string& orbitObj) {
+    static const std::string dir = makeTemporaryDirectory();
+    placeFile(dir, spikeMeshFile, {spikeObj.begin(), spikeObj.end()});
+    placeFile(dir, orbitMeshFile, {orbitObj.begin(), orbitObj.end()});
+    loadFrom(dir, loadMeshSet);
 }
 
 // 4 x 4: a red border around a green middle (s and t from 0.25 to 0.75).
-GLuint borderedTexture() {
-    uint8_t rgb[4 * 4 * 3];
+TestPicture borderedPicture() {
+    TestPicture picture{4, 4, 3, {}};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
             bool middle = x >= 1 && x <= 2 && y >= 1 && y <= 2;
-            uint8_t* texel = &rgb[(y * 4 + x) * 3];
-            texel[0] = middle ? 0 : 255;
-            texel[1] = middle ? 255 : 0;
-            texel[2] = 0;
+            picture.pixels.insert(picture.pixels.end(),
+                                  {static_cast<uint8_t>(middle ? 0 : 255),
+                                   static_cast<uint8_t>(middle ? 255 : 0), 0});
         }
-    return makeTestTexture(4, 4, GL_RGB, rgb);
+    return picture;
+}
+
+// The track: silence, then a strong and a weak constant offset, which the
+// lowest band (band 0) reads as its level.
+constexpr int silentMs = 250;
+constexpr int strongLowBandMs = 750;
+constexpr int weakLowBandMs = 1250;
+constexpr float strongOffset = 0.7f;
+constexpr float weakOffset = 0.25f;
+
+TestSignal lowBandTrack() {
+    TestSignal signal = silentSignal(1.5);
+    for (size_t n = 0; n < signal.left.size(); ++n) {
+        double seconds = static_cast<double>(n) / signal.rate;
+        float offset = seconds < 0.5 ? 0.0f : seconds < 1.0 ? strongOffset : weakOffset;
+        signal.left[n] += offset;
+        signal.right[n] += offset;
+    }
+    return signal;
+}
+
+// Band 0 as a frame at bandMs leaves it.
+float lowBandAt(int bandMs) {
+    takeSpectrumAt(bandMs);
+    return musicClock().spectrumBands[0];
 }
 
 class MeshScenes : public GlTest {
   protected:
+    static void SetUpTestSuite() {
+        GlTest::SetUpTestSuite();
+        startMusicFrom(lowBandTrack());
+    }
     void SetUp() override {
         GlTest::SetUp();
         glMatrixMode(GL_PROJECTION);
@@ -117,11 +134,9 @@ class MeshScenes : public GlTest {
         glDepthFunc(GL_LEQUAL);
         glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
         glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-        std::memset(spectrumBands, 0, sizeof spectrumBands);
-        for (GLuint& slot : textureSet)
-            slot = 0;
-        spikeMesh = ObjMesh{};
-        spikeMesh2 = ObjMesh{};
+        takeSpectrumAt(silentMs);
+        loadTestTextureSet({});
+        placeMeshes("", "");
     }
 };
 
@@ -129,16 +144,18 @@ class MeshScenes : public GlTest {
 
 TEST_F(MeshScenes, SpikeMeshSitsFiveUnitsAwayAndBandZeroPullsItCloser) {
     struct Case {
-        float band0, z;
-    } cases[] = {{0, -5}, {1, -4}, {0.25f, -4.75f}};
+        int bandMs;
+        float band0; // about
+    } cases[] = {{silentMs, 0}, {strongLowBandMs, strongOffset}, {weakLowBandMs, weakOffset}};
     for (const Case& c : cases) {
-        spectrumBands[0] = c.band0;
-        demoTime = 46;
+        float band0 = lowBandAt(c.bandMs);
+        EXPECT_NEAR(band0, c.band0, 0.05f);
+        setShowTime(46000);
         drawSpikeScene();
         Matrix mv = modelView();
-        EXPECT_EQ(mv.at(0, 3), 0) << c.band0;
-        EXPECT_EQ(mv.at(1, 3), 0) << c.band0;
-        EXPECT_FLOAT_EQ(mv.at(2, 3), c.z) << c.band0;
+        EXPECT_EQ(mv.at(0, 3), 0) << band0;
+        EXPECT_EQ(mv.at(1, 3), 0) << band0;
+        EXPECT_FLOAT_EQ(mv.at(2, 3), band0 - 5) << band0;
     }
 }
 
@@ -146,29 +163,30 @@ TEST_F(MeshScenes, SpikeMeshTurnsFortyDegreesPerSecondFromTimeZero) {
     // At 46 s the turn is 1840 degrees, that is 40; at 46.5 s, 60. The mesh's
     // x axis lies in the turn's plane: 0.2 (cos a, 0, -sin a).
     struct Case {
-        float t;
+        int ms;
         double degrees;
-    } cases[] = {{46, 40}, {46.5f, 60}, {54, 0}};
+    } cases[] = {{46000, 40}, {46500, 60}, {54000, 0}};
     for (const Case& c : cases) {
-        demoTime = c.t;
+        setShowTime(c.ms);
         drawSpikeScene();
         Matrix mv = modelView();
         double a = c.degrees * M_PI / 180;
-        EXPECT_NEAR(mv.at(0, 0), 0.2 * std::cos(a), 1e-5) << c.t;
-        EXPECT_NEAR(mv.at(1, 0), 0, 1e-5) << c.t;
-        EXPECT_NEAR(mv.at(2, 0), -0.2 * std::sin(a), 1e-5) << c.t;
+        EXPECT_NEAR(mv.at(0, 0), 0.2 * std::cos(a), 1e-5) << c.ms;
+        EXPECT_NEAR(mv.at(1, 0), 0, 1e-5) << c.ms;
+        EXPECT_NEAR(mv.at(2, 0), -0.2 * std::sin(a), 1e-5) << c.ms;
         // The mesh's y axis, tipped by -10 degrees about x before the turn:
         // its top leans away from the viewer.
         double b = -10 * M_PI / 180;
-        EXPECT_NEAR(mv.at(0, 1), 0.2 * std::sin(b) * std::sin(a), 1e-5) << c.t;
-        EXPECT_NEAR(mv.at(1, 1), 0.2 * std::cos(b), 1e-5) << c.t;
-        EXPECT_NEAR(mv.at(2, 1), 0.2 * std::sin(b) * std::cos(a), 1e-5) << c.t;
+        EXPECT_NEAR(mv.at(0, 1), 0.2 * std::sin(b) * std::sin(a), 1e-5) << c.ms;
+        EXPECT_NEAR(mv.at(1, 1), 0.2 * std::cos(b), 1e-5) << c.ms;
+        EXPECT_NEAR(mv.at(2, 1), 0.2 * std::sin(b) * std::cos(a), 1e-5) << c.ms;
     }
 }
 
 TEST_F(MeshScenes, OrbitCameraCirclesTheOriginUpsideDownWhileTheAngleIsZero) {
-    for (float t : {94.5f, 100.0f, 122.9f}) {
-        demoTime = t;
+    for (int ms : {94500, 100000, 122900}) {
+        setShowTime(ms);
+        float t = musicClock().demoTime;
         drawOrbitScene(0);
         Matrix mv = modelView();
         double eye[3], forward[3];
@@ -193,14 +211,16 @@ TEST_F(MeshScenes, OrbitCameraAddsTheAngleInDoublePrecision) {
     // At the last cues the angle is several hundred thousand: a single-precision
     // sum would move the eye off its place by up to 0.1 units.
     struct Case {
-        float t, a;
-    } cases[] = {{100.015f, 363000}, {110.3f, 271044}, {95.0f, 12345}};
+        int ms;
+        float a;
+    } cases[] = {{100015, 363000}, {110300, 271044}, {95000, 12345}};
     for (const Case& c : cases) {
-        demoTime = c.t;
+        setShowTime(c.ms);
+        float t = musicClock().demoTime;
         drawOrbitScene(c.a);
         double eye[3], forward[3];
-        cameraOf(modelView(), c.t, eye, forward);
-        double angle = static_cast<double>(c.t) + static_cast<double>(c.a);
+        cameraOf(modelView(), t, eye, forward);
+        double angle = static_cast<double>(t) + static_cast<double>(c.a);
         SCOPED_TRACE(c.a);
         EXPECT_NEAR(eye[0], 7 * std::sin(angle), 2e-3);
         EXPECT_NEAR(eye[1], 0, 2e-3);
@@ -218,12 +238,12 @@ TEST_F(MeshScenes, OrbitCameraAddsTheAngleInDoublePrecision) {
     }
 }
 
-TEST_F(MeshScenes, BothScenesLeaveTexturingOnWithSlotThreeAndGenerationOff) {
-    textureSet[3] = borderedTexture();
+TEST_F(MeshScenes, BothScenesLeaveTexturingOnWithTheSphereMapAndGenerationOff) {
+    loadTestTextureSet({{sphereMapSlot, borderedPicture()}});
     for (int scene = 0; scene < 2; ++scene) {
         glDisable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, 0);
-        demoTime = scene == 0 ? 50 : 100;
+        setShowTime(scene == 0 ? 50000 : 100000);
         if (scene == 0)
             drawSpikeScene();
         else
@@ -233,7 +253,7 @@ TEST_F(MeshScenes, BothScenesLeaveTexturingOnWithSlotThreeAndGenerationOff) {
         GLint bound = 0, mode = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         glGetIntegerv(GL_MATRIX_MODE, &mode);
-        EXPECT_EQ(static_cast<GLuint>(bound), textureSet[3]);
+        EXPECT_EQ(static_cast<GLuint>(bound), textureSet().slots[sphereMapSlot]);
         EXPECT_EQ(mode, GL_MODELVIEW);
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
@@ -244,20 +264,16 @@ TEST_F(MeshScenes, BothScenesLeaveTexturingOnWithSlotThreeAndGenerationOff) {
 
 // Needs the real mesh drawing: the quad mesh through the scene's transform.
 TEST_F(MeshScenes, SpikeSceneDrawsTheMeshWhereItsTransformPutsItSphereMapped) {
-    textureSet[3] = borderedTexture();
-    spikeMesh = quadMesh();
-    demoTime = 54; // the turn is 2160 degrees: none; the -10 degree tip keeps x
-    struct Case {
-        float band0;
-        double z;
-    } cases[] = {{0, -5}, {1, -4}};
-    for (const Case& c : cases) {
+    loadTestTextureSet({{sphereMapSlot, borderedPicture()}});
+    placeMeshes(quadObj, "");
+    for (int bandMs : {silentMs, strongLowBandMs}) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        spectrumBands[0] = c.band0;
+        double z = lowBandAt(bandMs) - 5.0f;
+        setShowTime(54000); // the turn is 2160 degrees: none; the -10 degree tip keeps x
         drawSpikeScene();
-        // Along the middle row the quad lies at z = c.z, spanning x -1 .. 1.
-        int left = firstPixel(screenX(-1, c.z)), right = lastPixel(screenX(1, c.z));
-        SCOPED_TRACE(c.band0);
+        // Along the middle row the quad lies at z, spanning x -1 .. 1.
+        int left = firstPixel(screenX(-1, z)), right = lastPixel(screenX(1, z));
+        SCOPED_TRACE(z);
         EXPECT_TRUE(near(pixel(left - 1, 300), Rgb{0, 0, 0}));
         EXPECT_NE(pixel(left, 300).r + pixel(left, 300).g, 0);
         EXPECT_NE(pixel(right, 300).r + pixel(right, 300).g, 0);

@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "media/music.h"
-#include "platform/fsound.h"
-#include "platform/fsound_internal.h"
-#include "shell/demo_hooks.h"
+#include "platform/music_stream.h"
+#include "platform/music_stream_internal.h"
+#include "shell/window_events.h"
 #include "tests/support/mp3_fixture.h"
 
 namespace {
@@ -56,9 +56,9 @@ ChildRun startMusicIn(const std::string& dir) {
             !std::freopen(errPath.c_str(), "w", stderr))
             _exit(100);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        startMusic();
+        bool started = startMusic();
         std::fflush(nullptr);
-        _exit(0); // carried on
+        _exit(started ? 0 : 1);
     }
     ChildRun run;
     int status = 0;
@@ -89,19 +89,20 @@ struct FailureCase {
 TEST(MusicBeforeStart, ZeroTimeAndZeroBands) {
     updateDemoTime();
     updateSpectrumBands();
-    EXPECT_EQ(demoTime, 0.0f);
-    for (float band : spectrumBands)
+    EXPECT_EQ(musicClock().demoTime, 0.0f);
+    for (float band : musicClock().spectrumBands)
         EXPECT_EQ(band, 0.0f);
     seekMusic(500);
     updateDemoTime();
-    EXPECT_EQ(demoTime, 0.0f);
+    EXPECT_EQ(musicClock().demoTime, 0.0f);
 }
 
 class MusicFailure : public ::testing::TestWithParam<FailureCase> {};
 
 // Without its track the show would stay black for ever: the two lines on
-// standard output, the file and the problem on standard error, exit code 1.
-TEST_P(MusicFailure, PrintsTheMessagesAndExitsWithOne) {
+// standard output, the file and the problem on standard error, and a failure
+// for the program to end on.
+TEST_P(MusicFailure, PrintsTheMessagesAndFails) {
     std::string dir = makeTemporaryDirectory();
     GetParam().make(dir);
     ChildRun run = startMusicIn(dir);
@@ -148,8 +149,7 @@ TEST(MusicStart, AGoodTrackCarriesOnQuietly) {
 class Music : public ::testing::Test {
   protected:
     static inline std::chrono::steady_clock::time_point started;
-    static inline WindowConfig config{};
-    static inline KeyState keys{};
+    static inline ShellState shell{};
 
     static void SetUpTestSuite() {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -158,20 +158,16 @@ class Music : public ::testing::Test {
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        startMusic();
+        ASSERT_TRUE(startMusic());
         enableSpectrum();
         started = std::chrono::steady_clock::now();
         ASSERT_EQ(chdir(here), 0);
-        config.keys = &keys;
-        keepDemoConfig(config, keys);
     }
-    void SetUp() override {
-        for (int32_t& key : keys)
-            key = 0;
-    }
+    void SetUp() override { shell = ShellState{}; }
+    static float demoTime() { return musicClock().demoTime; }
     // One frame of the show: the keyboard controls, then the director's time read.
     static void frame() {
-        demoUpdate(0);
+        demoUpdate(shell);
         updateDemoTime();
     }
     static void at(int32_t ms) {
@@ -186,14 +182,14 @@ TEST_F(Music, ClockAdvancesInRealTimeWithoutADevice) {
     float previous = -1;
     for (int i = 0; i < 100; ++i) {
         updateDemoTime();
-        ASSERT_GE(demoTime, previous);
-        previous = demoTime;
+        ASSERT_GE(demoTime(), previous);
+        previous = demoTime();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_GT(demoTime, 0.3f);
-    EXPECT_NEAR(demoTime, elapsed, 0.02);
+    EXPECT_GT(demoTime(), 0.3f);
+    EXPECT_NEAR(demoTime(), elapsed, 0.02);
 }
 
 // Stream milliseconds times the single-precision 0.001, rounded to single.
@@ -210,35 +206,35 @@ TEST_F(Music, DemoTimeIsTheSinglePrecisionProduct) {
                        {171000, 171.000015f}};
     for (const auto& c : cases) {
         at(c.ms);
-        EXPECT_EQ(demoTime, c.demoTime) << c.ms << " ms";
+        EXPECT_EQ(demoTime(), c.demoTime) << c.ms << " ms";
     }
     at(60000);
-    EXPECT_GT(demoTime, 60.0f);
+    EXPECT_GT(demoTime(), 60.0f);
     at(170999);
-    EXPECT_LT(demoTime, 171.0f);
+    EXPECT_LT(demoTime(), 171.0f);
     at(171000);
-    EXPECT_GT(demoTime, 171.0f);
+    EXPECT_GT(demoTime(), 171.0f);
 }
 
 // The target is demoTime x 1000 + the offset in double, truncated toward
-// zero, and reaches the library unchanged, also below 0; the stream itself
-// then plays from 0.
+// zero, and reaches the stream unchanged, also below 0; the stream itself
+// then plays from 0. Stream times whose demoTime lies a little above the
+// whole millisecond show the truncation: 1 ms - 500 gives -498, not -499,
+// 499 ms - 500 gives 0, not -1, and 3000 ms - 5000 gives -1999.
 TEST_F(Music, SeekTargetIsTruncatedTowardZeroAndPassedUnchanged) {
     struct {
-        float demoTime;
+        int32_t ms;
         float deltaMs;
         int32_t target;
-    } const cases[] = {
-        {10.0f, 500, 10500},         {0.25f, -5000, -4750}, {0.25f, -500, -250},
-        {0.7349f, 500, 1234},        {0.4993f, -500, 0},    {60.0000038f, 500, 60500},
-        {170.999008f, 5000, 175999}, {0.0f, -500, -500},    {3.0f, -5000, -2000}};
+    } const cases[] = {{10000, 500, 10500},    {250, -5000, -4750}, {250, -500, -250},
+                       {1, -500, -498},        {499, -500, 0},      {60000, 500, 60500},
+                       {170999, 5000, 175999}, {0, -500, -500},     {3000, -5000, -1999}};
     for (const auto& c : cases) {
-        at(1000);
-        demoTime = c.demoTime;
+        at(c.ms);
         seekMusic(c.deltaMs);
-        EXPECT_EQ(lastRequestedStreamTime(), c.target) << c.demoTime << " " << c.deltaMs;
+        EXPECT_EQ(lastRequestedStreamTime(), c.target) << c.ms << " ms " << c.deltaMs;
         updateDemoTime();
-        EXPECT_EQ(demoTime, static_cast<float>(c.target > 0 ? c.target : 0) * 0.001f);
+        EXPECT_EQ(demoTime(), static_cast<float>(c.target > 0 ? c.target : 0) * 0.001f);
     }
 }
 
@@ -246,43 +242,42 @@ TEST_F(Music, SeekTargetIsTruncatedTowardZeroAndPassedUnchanged) {
 // demoTime, so the last key held in that order decides.
 TEST_F(Music, SeveralArrowKeysInOneFrameLastOneDecides) {
     struct {
-        std::vector<int> held;
+        std::vector<Key> held;
         int32_t ms;
-    } const cases[] = {{{VK_LEFT}, 9500},
-                       {{VK_RIGHT}, 10500},
-                       {{VK_UP}, 15000},
-                       {{VK_DOWN}, 5000},
-                       {{VK_LEFT, VK_UP}, 15000},
-                       {{VK_UP, VK_LEFT}, 15000},
-                       {{VK_LEFT, VK_RIGHT}, 10500},
-                       {{VK_RIGHT, VK_UP}, 15000},
-                       {{VK_UP, VK_DOWN}, 5000},
-                       {{VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN}, 5000},
+    } const cases[] = {{{keyLeft}, 9500},
+                       {{keyRight}, 10500},
+                       {{keyUp}, 15000},
+                       {{keyDown}, 5000},
+                       {{keyLeft, keyUp}, 15000},
+                       {{keyUp, keyLeft}, 15000},
+                       {{keyLeft, keyRight}, 10500},
+                       {{keyRight, keyUp}, 15000},
+                       {{keyUp, keyDown}, 5000},
+                       {{keyLeft, keyRight, keyUp, keyDown}, 5000},
                        {{}, 10000}};
     for (const auto& c : cases) {
         at(10000);
-        for (int32_t& key : keys)
-            key = 0;
-        for (int key : c.held)
-            keys[key] = 1;
+        shell = ShellState{};
+        for (Key key : c.held)
+            shell.keys[key] = true;
         frame();
-        EXPECT_EQ(demoTime, static_cast<float>(c.ms) * 0.001f) << c.held.size() << " keys";
+        EXPECT_EQ(demoTime(), static_cast<float>(c.ms) * 0.001f) << c.held.size() << " keys";
     }
 }
 
 // Held, a key seeks again in every frame from the time just read.
 TEST_F(Music, AHeldKeyRepeatsFromEachNewTime) {
     at(10000);
-    keys[VK_RIGHT] = 1;
+    shell.keys[keyRight] = true;
     for (int32_t expected : {10500, 11000, 11500}) {
         frame();
-        EXPECT_EQ(demoTime, static_cast<float>(expected) * 0.001f);
+        EXPECT_EQ(demoTime(), static_cast<float>(expected) * 0.001f);
     }
-    keys[VK_RIGHT] = 0;
-    keys[VK_DOWN] = 1;
+    shell.keys[keyRight] = false;
+    shell.keys[keyDown] = true;
     for (int32_t expected : {6500, 1500, 0, 0}) {
         frame();
-        EXPECT_EQ(demoTime, static_cast<float>(expected) * 0.001f);
+        EXPECT_EQ(demoTime(), static_cast<float>(expected) * 0.001f);
     }
     EXPECT_EQ(lastRequestedStreamTime(), -5000);
 }
@@ -290,14 +285,14 @@ TEST_F(Music, AHeldKeyRepeatsFromEachNewTime) {
 // Past the end of the 12 s track the clock goes on, so the show still ends.
 TEST_F(Music, PastTheEndTheTimeGoesOn) {
     at(11000);
-    keys[VK_UP] = 1;
+    shell.keys[keyUp] = true;
     frame();
-    EXPECT_EQ(demoTime, 16.0f);
+    EXPECT_EQ(demoTime(), 16.0f);
     at(170000);
     frame();
-    EXPECT_GT(demoTime, 171.0f);
+    EXPECT_GT(demoTime(), 171.0f);
     updateSpectrumBands();
-    for (float band : spectrumBands)
+    for (float band : musicClock().spectrumBands)
         EXPECT_EQ(band, 0.0f);
 }
 
@@ -305,13 +300,14 @@ TEST_F(Music, PastTheEndTheTimeGoesOn) {
 TEST_F(Music, SpectrumBandsAreTheFirst32Levels) {
     at(5000);
     updateSpectrumBands();
-    const float* levels = FSOUND_DSP_GetSpectrum();
-    for (int band = 0; band < 32; ++band)
-        EXPECT_EQ(spectrumBands[band], levels[band]) << band;
-    EXPECT_NEAR(spectrumBands[2], 0.48f, 0.03f);
-    EXPECT_LT(spectrumBands[5], 0.01f);
+    const float* levels = platformMusicSpectrum();
+    const float* bands = musicClock().spectrumBands;
+    for (int band = 0; band < spectrumBandCount; ++band)
+        EXPECT_EQ(bands[band], levels[band]) << band;
+    EXPECT_NEAR(bands[2], 0.48f, 0.03f);
+    EXPECT_LT(bands[5], 0.01f);
     at(8000);
     updateSpectrumBands();
-    EXPECT_NEAR(spectrumBands[20], 0.24f, 0.02f);
-    EXPECT_LT(spectrumBands[2], 0.01f);
+    EXPECT_NEAR(bands[20], 0.24f, 0.02f);
+    EXPECT_LT(bands[2], 0.01f);
 }

@@ -1,9 +1,10 @@
 // The OBJ loader: the four corner notations and fans, comments after faces,
 // groups (newest first, "default" last), area-weighted normals, empty and
 // missing files, refused face numbers, over-long words and lines, numbers
-// read the same under a decimal-comma locale, and the order drawObjMesh
-// sends its vertices in.
+// read the same under a decimal-comma locale, the order drawObjMesh sends its
+// vertices in, and which file each of the show's meshes comes from.
 #include <GL/gl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -16,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "media/data_files.h"
 #include "media/obj_mesh.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/mp3_fixture.h"
 
 namespace {
 
@@ -64,10 +67,19 @@ std::ostream& operator<<(std::ostream& out, const Triangle& t) {
                << t.t[1] << "," << t.t[2] << ")";
 }
 
+// How many numbered entries a table has: all but entry 0.
+template <typename T> size_t numbered(const std::vector<T>& table) {
+    return table.empty() ? 0 : table.size() - 1;
+}
+
+bool isEmpty(const ObjMesh& mesh) {
+    return mesh.positions.empty() && mesh.normals.empty() && mesh.texCoords.empty() &&
+           mesh.triangles.empty() && mesh.groups.empty();
+}
+
 std::vector<Triangle> trianglesOf(const ObjMesh& mesh) {
     std::vector<Triangle> result;
-    for (uint32_t i = 0; i < mesh.triangleCount; ++i) {
-        const ObjTriangle& t = mesh.triangles[i];
+    for (const ObjTriangle& t : mesh.triangles) {
         result.push_back(
             Triangle{{t.vertexIndices[0], t.vertexIndices[1], t.vertexIndices[2]},
                      {t.texCoordIndices[0], t.texCoordIndices[1], t.texCoordIndices[2]}});
@@ -92,11 +104,20 @@ std::ostream& operator<<(std::ostream& out, const GroupSummary& g) {
 
 std::vector<GroupSummary> groupsOf(const ObjMesh& mesh) {
     std::vector<GroupSummary> result;
-    for (const ObjGroup* g = mesh.groups; g != nullptr; g = g->next)
-        result.push_back(
-            GroupSummary{g->name, std::vector<uint32_t>(g->triangleNumbers,
-                                                        g->triangleNumbers + g->triangleCount)});
+    for (const ObjGroup& g : mesh.groups)
+        result.push_back(GroupSummary{g.name, g.triangleNumbers});
     return result;
+}
+
+template <typename T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+bool sameMesh(const ObjMesh& a, const ObjMesh& b) {
+    return sameBytes(a.positions, b.positions) && sameBytes(a.normals, b.normals) &&
+           sameBytes(a.texCoords, b.texCoords) && sameBytes(a.triangles, b.triangles) &&
+           groupsOf(a) == groupsOf(b);
 }
 
 // Nine vertices and nine texture coordinates, enough for every face below.
@@ -132,16 +153,28 @@ TEST(ObjMeshFaces, NotationsAndFans) {
     for (const FaceCase& c : cases) {
         ObjMesh mesh = load(nineOfEach + c.faces);
         EXPECT_EQ(trianglesOf(mesh), c.triangles) << "faces: " << c.faces;
-        EXPECT_EQ(mesh.vertexCount, 9u) << c.faces;
+        EXPECT_EQ(numbered(mesh.positions), 9u) << c.faces;
         ASSERT_EQ(groupsOf(mesh).size(), 1u) << c.faces;
         EXPECT_EQ(groupsOf(mesh)[0].triangles.size(), c.triangles.size()) << c.faces;
     }
 }
 
+// Numbers are checked against the whole file's tables.
+TEST(ObjMeshFaces, FacesMayNameVerticesWrittenAfterThem) {
+    int result = -1;
+    ObjMesh mesh = load("f 1/1 2/1 3/1\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.25\n", &result);
+    EXPECT_EQ(result, 1);
+    std::vector<Triangle> expected = {{{1, 2, 3}, {1, 1, 1}}};
+    EXPECT_EQ(trianglesOf(mesh), expected);
+    ASSERT_EQ(numbered(mesh.positions), 3u);
+    EXPECT_FLOAT_EQ(mesh.positions[2].x, 1.0f);
+    EXPECT_FLOAT_EQ(mesh.texCoords[1][1], 0.25f);
+    EXPECT_NEAR(mesh.normals[3].z, 1, 1e-6);
+}
+
 TEST(ObjMeshFaces, FacesWithoutTextureNumbersUseEntryZero) {
     ObjMesh mesh = load(nineOfEach + "f 1 2 3\nf 1/4 2/5 3/6\n");
-    ASSERT_EQ(mesh.texCoordCount, 9u);
-    ASSERT_NE(mesh.texCoords, nullptr);
+    ASSERT_EQ(numbered(mesh.texCoords), 9u);
     EXPECT_EQ(mesh.texCoords[0][0], 0.0f);
     EXPECT_EQ(mesh.texCoords[0][1], 0.0f);
     EXPECT_EQ(trianglesOf(mesh)[0], (Triangle{{1, 2, 3}, {0, 0, 0}}));
@@ -153,8 +186,8 @@ TEST(ObjMeshCoordinates, VerticesTexCoordsAndIgnoredLines) {
     ObjMesh mesh = load("# a cube corner\no thing\ns 1\nusemtl stone\n"
                         "v 1.5 -2.25 3e-1 1.0\nv +4 .5 -0\nvt 0.25 0.75 0\n"
                         "vn 9 9 9\nvp 0.5\nv 7 8 9\n");
-    ASSERT_EQ(mesh.vertexCount, 3u);
-    ASSERT_EQ(mesh.texCoordCount, 1u);
+    ASSERT_EQ(numbered(mesh.positions), 3u);
+    ASSERT_EQ(numbered(mesh.texCoords), 1u);
     EXPECT_FLOAT_EQ(mesh.positions[1].x, 1.5f);
     EXPECT_FLOAT_EQ(mesh.positions[1].y, -2.25f);
     EXPECT_FLOAT_EQ(mesh.positions[1].z, 0.3f);
@@ -163,13 +196,13 @@ TEST(ObjMeshCoordinates, VerticesTexCoordsAndIgnoredLines) {
     EXPECT_FLOAT_EQ(mesh.positions[3].z, 9.0f);
     EXPECT_FLOAT_EQ(mesh.texCoords[1][0], 0.25f);
     EXPECT_FLOAT_EQ(mesh.texCoords[1][1], 0.75f);
-    EXPECT_EQ(mesh.triangleCount, 0u);
+    EXPECT_TRUE(mesh.triangles.empty());
 }
 
 TEST(ObjMeshCoordinates, ShortCoordinateLinesKeepZerosAndTheNextLine) {
     ObjMesh mesh = load("v 1 2\nv 3 4 5\nvt 6\nvt 7 8\n");
-    ASSERT_EQ(mesh.vertexCount, 2u);
-    ASSERT_EQ(mesh.texCoordCount, 2u);
+    ASSERT_EQ(numbered(mesh.positions), 2u);
+    ASSERT_EQ(numbered(mesh.texCoords), 2u);
     EXPECT_EQ(mesh.positions[1].x, 1.0f);
     EXPECT_EQ(mesh.positions[1].y, 2.0f);
     EXPECT_EQ(mesh.positions[1].z, 0.0f);
@@ -185,7 +218,6 @@ TEST(ObjMeshGroups, NewestFirstDefaultLastSameNameOneGroup) {
     std::vector<GroupSummary> expected = {
         {"Alpha", {}}, {"beta", {2}}, {"alpha", {1, 3}}, {"default", {0}}};
     EXPECT_EQ(groupsOf(mesh), expected);
-    EXPECT_EQ(mesh.groupCount, 4u);
 }
 
 TEST(ObjMeshGroups, FacesAfterGroupsLeaveDefaultEmpty) {
@@ -205,7 +237,7 @@ TEST(ObjMeshNormals, AreaWeightedAndZeroWhereNoAreaFalls) {
     // one facing +x; vertex 6 belongs to a triangle of no area; 7 to none.
     ObjMesh mesh = load("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 2 0\nv 0 0 2\nv 5 5 5\nv 9 9 9\n"
                         "vn 1 1 1\nf 1 2 3\nf 1 4 5\nf 6 6 6\n");
-    ASSERT_EQ(mesh.vertexCount, 7u);
+    ASSERT_EQ(mesh.normals.size(), 8u);
     float s = 1 / std::sqrt(17.0f);
     EXPECT_NEAR(mesh.normals[1].x, 4 * s, 1e-6);
     EXPECT_NEAR(mesh.normals[1].y, 0, 1e-6);
@@ -223,9 +255,9 @@ TEST(ObjMeshFiles, EmptyFileLoadsWithOneEmptyDefaultGroup) {
     int result = -1;
     ObjMesh mesh = load("", &result);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(mesh.vertexCount, 0u);
-    EXPECT_EQ(mesh.triangleCount, 0u);
-    EXPECT_EQ(mesh.texCoords, nullptr);
+    EXPECT_EQ(numbered(mesh.positions), 0u);
+    EXPECT_TRUE(mesh.triangles.empty());
+    EXPECT_TRUE(mesh.texCoords.empty());
     std::vector<GroupSummary> expected = {{"default", {}}};
     EXPECT_EQ(groupsOf(mesh), expected);
 }
@@ -238,7 +270,7 @@ TEST(ObjMeshFiles, MissingFileReturnsZeroSilentlyAndKeepsTheMesh) {
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(std::memcmp(&mesh, &before, sizeof mesh), 0);
+    EXPECT_TRUE(sameMesh(mesh, before));
 }
 
 TEST(ObjMeshFiles, DirectoryIsRefused) {
@@ -247,42 +279,40 @@ TEST(ObjMeshFiles, DirectoryIsRefused) {
     int result = loadObjMesh(mesh, scratchDirectory().c_str());
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(mesh.groups, nullptr);
+    EXPECT_TRUE(isEmpty(mesh));
     EXPECT_NE(printed.find("cannot be read"), std::string::npos) << printed;
 }
 
-TEST(ObjMeshFiles, NumbersOutsideTheTablesRefuseTheFile) {
-    const char* faces[] = {
-        "f 0 1 2\n",
-        "f -1 1 2\n",
-        "f 1 2 10\n",
-        "f 1 2 3 99999999999\n",
-        "f 1/0 2/1 3/1\n",
-        "f 1/10 2/1 3/1\n",
-        "f 1/1/1 2/2/2 3/-3/3\n",
-        "f 1 2 3\nf 4 5 6 7 8 9 10\n",
+TEST(ObjMeshFiles, NumbersOutsideTheTablesRefuseTheFileAndEmptyTheMesh) {
+    // The line is where the reader stands once the offending corner is read.
+    const struct {
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {nineOfEach + "f 0 1 2\n", ":19: vertex number 0 is outside 1..9"},
+        {nineOfEach + "f -1 1 2\n", ":19: vertex number -1 is outside 1..9"},
+        {nineOfEach + "f 1 2 10\n", ":19: vertex number 10 is outside 1..9"},
+        {nineOfEach + "f 1 2 3 99999999999\n", ":19: vertex number 2147483647 is outside 1..9"},
+        {nineOfEach + "f 1/0 2/1 3/1\n", ":19: texture coordinate number 0 is outside 1..9"},
+        {nineOfEach + "f 1/10 2/1 3/1\n", ":19: texture coordinate number 10 is outside 1..9"},
+        {nineOfEach + "f 1/1/1 2/2/2 3/-3/3\n",
+         ":19: texture coordinate number -3 is outside 1..9"},
+        {nineOfEach + "f 1 2 3\nf 4 5 6 7 8 9 10\n", ":20: vertex number 10 is outside 1..9"},
+        // Texture numbers in a file without texture coordinates.
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\n",
+         ":4: texture coordinate number 1 is outside 1..0"},
     };
-    for (const char* face : faces) {
+    for (const auto& c : cases) {
+        ObjMesh mesh = load(nineOfEach + "f 1 2 3\n");
+        std::string path = writeObj("refused.obj", c.text);
         testing::internal::CaptureStderr();
-        int result = -1;
-        ObjMesh mesh = load(nineOfEach + face, &result);
+        int result = loadObjMesh(mesh, path.c_str());
         std::string printed = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(result, 0) << face;
-        EXPECT_EQ(mesh.groups, nullptr) << face;
-        EXPECT_EQ(mesh.vertexCount, 0u) << face;
-        EXPECT_EQ(mesh.triangleCount, 0u) << face;
-        EXPECT_NE(printed.find(".obj:"), std::string::npos) << printed;
-        EXPECT_NE(printed.find("is outside 1.."), std::string::npos) << printed;
-        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(isEmpty(mesh));
+        EXPECT_EQ(printed, "vantrel: " + path + c.problem + "; the mesh is not loaded\n");
     }
-    // Texture numbers in a file without texture coordinates.
-    testing::internal::CaptureStderr();
-    int result = -1;
-    load("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\n", &result);
-    std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, 0);
-    EXPECT_NE(printed.find("texture coordinate number 1 is outside 1..0"), std::string::npos)
-        << printed;
 }
 
 TEST(ObjMeshFiles, OverLongWordsAndLines) {
@@ -298,9 +328,9 @@ TEST(ObjMeshFiles, OverLongWordsAndLines) {
     // The long comment and the line of the long keyword are skipped whole.
     std::vector<Triangle> expected = {{{1, 2, 3}, {0, 0, 0}}};
     EXPECT_EQ(trianglesOf(mesh), expected);
-    ASSERT_EQ(mesh.groupCount, 2u);
-    EXPECT_EQ(std::string(mesh.groups->name), std::string(126, 'n'));
-    EXPECT_EQ(mesh.vertexCount, 10u);
+    ASSERT_EQ(mesh.groups.size(), 2u);
+    EXPECT_EQ(mesh.groups[0].name, std::string(126, 'n'));
+    EXPECT_EQ(numbered(mesh.positions), 10u);
 }
 
 // The dialog may leave a locale with a decimal comma behind; the numbers
@@ -325,7 +355,7 @@ TEST(ObjMeshLocale, NumbersReadTheSameUnderADecimalComma) {
     ASSERT_EQ(std::localeconv()->decimal_point[0], ',');
     ObjMesh mesh = load("v 1.5 -2.25 3e-1\nv 1,5 2 3\nvt 0.125 0.875\n");
     std::setlocale(LC_NUMERIC, "C");
-    ASSERT_EQ(mesh.vertexCount, 2u);
+    ASSERT_EQ(numbered(mesh.positions), 2u);
     EXPECT_FLOAT_EQ(mesh.positions[1].x, 1.5f);
     EXPECT_FLOAT_EQ(mesh.positions[1].y, -2.25f);
     EXPECT_FLOAT_EQ(mesh.positions[1].z, 0.3f);
@@ -395,6 +425,26 @@ TEST_F(ObjMeshDrawing, GroupsNewestFirstWithTheirTexCoords) {
 TEST_F(ObjMeshDrawing, EmptyMeshDrawsNothing) {
     ObjMesh empty{};
     EXPECT_TRUE(feedbackOf(empty).empty());
+}
+
+// The show's meshes come from the data set, each scene's from its own file.
+TEST(ObjMeshSet, EachSceneGetsItsOwnFile) {
+    std::string dir = makeTemporaryDirectory();
+    fs::create_directories(fs::path(dir) / fs::path(spikeMeshFile).parent_path());
+    writeFileText(dir + "/" + spikeMeshFile, nineOfEach + "f 1 2 3\n");
+    writeFileText(dir + "/" + orbitMeshFile, nineOfEach + "g far\nf 4 5 6\nf 7 8 9\n");
+    char home[4096];
+    ASSERT_NE(getcwd(home, sizeof home), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    loadMeshSet();
+    ASSERT_EQ(chdir(home), 0);
+    const MeshSet& meshes = meshSet();
+    EXPECT_EQ(trianglesOf(meshes.spikeMesh), (std::vector<Triangle>{{{1, 2, 3}, {0, 0, 0}}}));
+    EXPECT_EQ(groupsOf(meshes.spikeMesh), (std::vector<GroupSummary>{{"default", {0}}}));
+    std::vector<Triangle> orbit = {{{4, 5, 6}, {0, 0, 0}}, {{7, 8, 9}, {0, 0, 0}}};
+    EXPECT_EQ(trianglesOf(meshes.spikeMesh2), orbit);
+    EXPECT_EQ(groupsOf(meshes.spikeMesh2),
+              (std::vector<GroupSummary>{{"far", {0, 1}}, {"default", {}}}));
 }
 
 } // namespace

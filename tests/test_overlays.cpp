@@ -3,19 +3,22 @@
 // checked against the value its blend rule gives, and the state each leaves.
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "effects/overlays.h"
 #include "media/music.h"
 #include "media/texture_set.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/show_state.h"
 
 namespace {
 
 // A 2 x 2 picture: first stored row red, green; second row blue, white.
-GLuint quadrantTexture() {
-    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    return makeTestTexture(2, 2, GL_RGBA, texels);
+TestPicture quadrantPicture() {
+    return TestPicture{
+        2, 2, 4, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
 }
 
 void fillScreen(float r, float g, float b) {
@@ -62,13 +65,33 @@ void expectOpaqueWhite(const ColourState& s) {
     EXPECT_EQ(s.matrixMode, GL_MODELVIEW);
 }
 
+// The track is silent but for a sine centred on the fourth band (band 3),
+// at one level in each of three half seconds; bandMs is the middle of each.
+struct FourthBandLevel {
+    double level;
+    int bandMs;
+};
+const FourthBandLevel fourthBandLevels[] = {{0.1, 750}, {0.3, 1250}, {0.05, 1750}};
+constexpr int silentMs = 250;
+
+TestSignal fourthBandTrack() {
+    TestSignal signal = silentSignal(2);
+    for (const FourthBandLevel& l : fourthBandLevels)
+        addSine(signal, bandHz(3), l.level, (l.bandMs - 250) / 1000.0, (l.bandMs + 250) / 1000.0);
+    return signal;
+}
+
 class Overlays : public GlTest {
   protected:
+    static void SetUpTestSuite() {
+        GlTest::SetUpTestSuite();
+        startMusicFrom(fourthBandTrack());
+    }
     void SetUp() override {
         GlTest::SetUp();
-        demoTime = 0;
-        for (float& band : spectrumBands)
-            band = 0;
+        takeSpectrumAt(silentMs);
+        setShowTime(0);
+        loadTestTextureSet({});
     }
 };
 
@@ -130,19 +153,21 @@ TEST_F(Overlays, FadeFromBlackCoversWithOneMinusItsAmount) {
     }
 }
 
+// The clock reads 121 000 ms as a little over 121, so that frame is already
+// drawn, still clear; 130 000 ms reads exactly 130, where the fade is over.
 TEST_F(Overlays, BlackoutFadesInHoldsAndFadesOut) {
     struct Case {
-        float time;
+        int ms;
         int grey;   // over a white frame
         bool draws; // false: no state touched at all
     } cases[] = {
-        {120.5f, 255, false}, {121, 255, false}, {121.5f, 128, true}, {122, 0, true},
-        {123.5f, 0, true},    {125, 0, true},    {125.5f, 128, true}, {126, 255, true},
-        {129.9f, 255, true},  {130, 255, false}, {140, 255, false},
+        {120500, 255, false}, {120999, 255, false}, {121000, 255, true},  {121500, 128, true},
+        {122000, 0, true},    {123500, 0, true},    {125000, 0, true},    {125500, 128, true},
+        {126000, 255, true},  {129900, 255, true},  {130000, 255, false}, {140000, 255, false},
     };
     for (const Case& c : cases) {
         fillScreen(1, 1, 1);
-        demoTime = c.time;
+        setShowTime(c.ms);
         glBlendFunc(GL_ONE, GL_ZERO);
         glEnable(GL_BLEND);
         glColor4f(0.5f, 0.25f, 0.125f, 0.75f);
@@ -150,17 +175,17 @@ TEST_F(Overlays, BlackoutFadesInHoldsAndFadesOut) {
         ColourState s = stateNow();
         if (c.draws) {
             expectOpaqueWhite(s);
-            EXPECT_FALSE(s.blend) << "at " << c.time;
-            EXPECT_EQ(s.blendSrc, GL_SRC_ALPHA) << "at " << c.time;
+            EXPECT_FALSE(s.blend) << "at " << c.ms << " ms";
+            EXPECT_EQ(s.blendSrc, GL_SRC_ALPHA) << "at " << c.ms << " ms";
         } else {
-            EXPECT_TRUE(s.blend) << "at " << c.time;
-            EXPECT_EQ(s.blendSrc, GL_ONE) << "at " << c.time;
-            EXPECT_FLOAT_EQ(s.colour[3], 0.75f) << "at " << c.time;
+            EXPECT_TRUE(s.blend) << "at " << c.ms << " ms";
+            EXPECT_EQ(s.blendSrc, GL_ONE) << "at " << c.ms << " ms";
+            EXPECT_FLOAT_EQ(s.colour[3], 0.75f) << "at " << c.ms << " ms";
         }
         glDisable(GL_BLEND);
         glColor4f(1, 1, 1, 1);
-        EXPECT_TRUE(near(pixel(400, 300), {c.grey, c.grey, c.grey})) << "at " << c.time;
-        EXPECT_TRUE(near(pixel(0, 599), {c.grey, c.grey, c.grey})) << "at " << c.time;
+        EXPECT_TRUE(near(pixel(400, 300), {c.grey, c.grey, c.grey})) << "at " << c.ms << " ms";
+        EXPECT_TRUE(near(pixel(0, 599), {c.grey, c.grey, c.grey})) << "at " << c.ms << " ms";
     }
 }
 
@@ -191,9 +216,8 @@ TEST_F(Overlays, InvertFlashFollowsItsBlendRule) {
 
 // The image's first stored row lies at the top and its left column at the right.
 TEST_F(Overlays, PicturesShowUprightAndMirrored) {
-    GLuint saved = textureSet[5];
-    textureSet[5] = quadrantTexture();
-    drawOverlayPicture(200, 100, 100, 50, 5);
+    loadTestTextureSet({{logoSlot, quadrantPicture()}});
+    drawOverlayPicture(200, 100, 100, 50, logoSlot);
     EXPECT_TRUE(near(pixel(150, 75), {0, 255, 0}, 0));      // top left: first row, right texel
     EXPECT_TRUE(near(pixel(250, 75), {255, 0, 0}, 0));      // top right: first row, left texel
     EXPECT_TRUE(near(pixel(150, 125), {255, 255, 255}, 0)); // bottom left
@@ -209,17 +233,15 @@ TEST_F(Overlays, PicturesShowUprightAndMirrored) {
     EXPECT_FALSE(s.texture2d);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(static_cast<GLuint>(bound), textureSet[5]);
-    textureSet[5] = saved;
+    EXPECT_EQ(static_cast<GLuint>(bound), textureSet().slots[logoSlot]);
 }
 
 TEST_F(Overlays, OverlayPictureTakesTheCallersColourAndBlend) {
-    GLuint saved = textureSet[24];
-    textureSet[24] = solidTestTexture(128, 128, 128);
+    loadTestTextureSet({{logoMaskSlot, solidPicture(128, 128, 128)}});
     fillScreen(0.8f, 0.8f, 0.8f);
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
-    drawOverlayPicture(512, 512, 128, 80, 24);
+    drawOverlayPicture(512, 512, 128, 80, logoMaskSlot);
     EXPECT_TRUE(near(pixel(384, 336), {102, 102, 102}));
     EXPECT_TRUE(near(pixel(100, 336), {204, 204, 204}, 0));
 
@@ -227,53 +249,57 @@ TEST_F(Overlays, OverlayPictureTakesTheCallersColourAndBlend) {
     glColor4f(1, 0, 0, 0.5f);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    drawOverlayPicture(512, 512, 128, 80, 24);
+    drawOverlayPicture(512, 512, 128, 80, logoMaskSlot);
     EXPECT_TRUE(near(pixel(384, 336), {64, 0, 0}));
-    textureSet[24] = saved;
 }
 
+// The data directory lacks the second card's file; slot 7 has no file at all.
 TEST_F(Overlays, AMissingPictureShowsAsAPlainQuadInTheCurrentColour) {
-    GLuint saved = textureSet[7];
-    textureSet[7] = 0;
-    glColor4f(0, 1, 0, 1);
-    drawOverlayPicture(100, 100, 0, 0, 7);
-    EXPECT_TRUE(near(pixel(50, 50), {0, 255, 0}, 0));
-    EXPECT_TRUE(near(pixel(150, 50), {0, 0, 0}, 0));
-    textureSet[7] = saved;
+    loadTestTextureSet({{guessCardSlot, solidPicture(255, 0, 0)}});
+    for (int slot : {static_cast<int>(whoisCardSlot), 7}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor4f(0, 1, 0, 1);
+        drawOverlayPicture(100, 100, 0, 0, slot);
+        EXPECT_TRUE(near(pixel(50, 50), {0, 255, 0}, 0)) << "slot " << slot;
+        EXPECT_TRUE(near(pixel(150, 50), {0, 0, 0}, 0)) << "slot " << slot;
+    }
 }
 
+// A white picture shows at five times the band's level, clamped at white,
+// while 0 < demoTime < 10.5 (10 500 ms reads a little over 10.5).
 TEST_F(Overlays, FullscreenPictureFollowsTheFourthBandInTheFirstSeconds) {
-    GLuint saved = textureSet[2];
-    textureSet[2] = solidTestTexture(255, 255, 255);
+    loadTestTextureSet({{openingBackgroundSlot, solidPicture(255, 255, 255)}});
     struct Case {
-        float time, band;
-        int grey;
+        int ms, bandMs;
+        float level; // the band's level there, about
+        bool pulses;
     } cases[] = {
-        {0, 0, 255},         {0.001f, 0, 0},  {5, 0.1f, 128}, {5, 0.3f, 255},
-        {10.49f, 0.05f, 64}, {10.5f, 0, 255}, {20, 0, 255},
+        {0, silentMs, 0, false},     {1, silentMs, 0, true},     {5000, 750, 0.1f, true},
+        {5000, 1250, 0.3f, true},    {10490, 1750, 0.05f, true}, {10500, silentMs, 0, false},
+        {20000, silentMs, 0, false},
     };
     for (const Case& c : cases) {
         fillScreen(1, 0, 0);
-        demoTime = c.time;
-        spectrumBands[3] = c.band;
-        drawFullscreenPicture(2);
-        EXPECT_TRUE(near(pixel(0, 0), {c.grey, c.grey, c.grey}))
-            << "at " << c.time << " band " << c.band;
-        EXPECT_TRUE(near(pixel(799, 599), {c.grey, c.grey, c.grey}))
-            << "at " << c.time << " band " << c.band;
+        takeSpectrumAt(c.bandMs);
+        setShowTime(c.ms);
+        float band = musicClock().spectrumBands[3];
+        EXPECT_NEAR(band, c.level, 0.03f) << "band at " << c.bandMs << " ms";
+        int grey = c.pulses ? static_cast<int>(std::lround(std::min(1.0f, band * 5) * 255)) : 255;
+        drawFullscreenPicture(openingBackgroundSlot);
+        EXPECT_TRUE(near(pixel(0, 0), {grey, grey, grey})) << "at " << c.ms << " ms band " << band;
+        EXPECT_TRUE(near(pixel(799, 599), {grey, grey, grey}))
+            << "at " << c.ms << " ms band " << band;
         ColourState s = stateNow();
         expectOpaqueWhite(s);
         EXPECT_FALSE(s.blend);
         EXPECT_FALSE(s.texture2d);
     }
-    textureSet[2] = saved;
 }
 
 TEST_F(Overlays, TitleCardsFollowTheirWindows) {
-    GLuint saved[3] = {textureSet[20], textureSet[21], textureSet[22]};
-    textureSet[20] = solidTestTexture(255, 0, 0);
-    textureSet[21] = solidTestTexture(0, 255, 0);
-    textureSet[22] = solidTestTexture(0, 0, 255);
+    loadTestTextureSet({{guessCardSlot, solidPicture(255, 0, 0)},
+                        {whoisCardSlot, solidPicture(0, 255, 0)},
+                        {backCardSlot, solidPicture(0, 0, 255)}});
     struct Case {
         int ms;
         Rgb card;
@@ -283,7 +309,7 @@ TEST_F(Overlays, TitleCardsFollowTheirWindows) {
     };
     for (const Case& c : cases) {
         fillScreen(0, 0, 0);
-        demoTime = static_cast<float>(c.ms) * 0.001f;
+        setShowTime(c.ms);
         drawTitleCards();
         // Cards are 512 x 256 with the top-left corner at (128, 150).
         EXPECT_TRUE(near(pixel(128, 150), c.card, 0)) << c.ms << " ms";
@@ -292,9 +318,7 @@ TEST_F(Overlays, TitleCardsFollowTheirWindows) {
         EXPECT_TRUE(near(pixel(400, 406), {0, 0, 0}, 0)) << c.ms << " ms";
     }
     fillScreen(0, 0, 0);
-    demoTime = 46.0f;
+    setShowTime(46000);
     drawTitleCards();
-    EXPECT_TRUE(near(pixel(384, 278), {0, 0, 0}, 0)) << "none at 46.0";
-    for (int i = 0; i < 3; ++i)
-        textureSet[20 + i] = saved[i];
+    EXPECT_TRUE(near(pixel(384, 278), {0, 0, 0}, 0)) << "none at 46 000 ms";
 }

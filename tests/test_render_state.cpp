@@ -11,7 +11,7 @@
 using RenderState = GlTest;
 
 TEST_F(RenderState, SetsTheStateTheEffectsTakeForGranted) {
-    EXPECT_TRUE(setupRenderState());
+    setupRenderState();
     GLint value = 0;
     glGetIntegerv(GL_SHADE_MODEL, &value);
     EXPECT_EQ(value, GL_SMOOTH);

@@ -1,36 +1,53 @@
 // The scene director, driven frame by frame on the music's manual clock after
-// the real initialisation sequence, in a directory that holds only a short
-// silent track (every other file is missing and loads as nothing). The
-// checks are those the director's own layers decide whatever a scene draws
-// beneath them: the clear colour, the letterbox, the blackouts, the flash,
-// the fade, the logo over its mask, the title cards, the credits and the end.
+// the real initialisation sequence, in a directory that holds a track the
+// test makes (silent but for a low hum late in the spike scene) and a few
+// one-colour pictures (every other file is missing and loads as nothing).
+// The checks are those the director's own layers decide whatever a scene
+// draws beneath them: the clear colour, the letterbox, the blackouts, the
+// flash, the fade, the logo over its mask, the title cards, the credits, the
+// spectrum each frame uses and the end.
 #include <GL/gl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "effects/feedback_glow.h"
+#include "effects/frame_size.h"
 #include "effects/render_state.h"
+#include "media/data_files.h"
 #include "media/music.h"
-#include "media/texture_set.h"
-#include "platform/window_system.h"
+#include "platform/window.h"
 #include "shell/demo_hooks.h"
 #include "shell/display_window.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/show_state.h"
 #include "timeline/cue_tracks.h"
 #include "timeline/scene_director.h"
 
 namespace {
 
-WindowConfig config;
-KeyState keys;
+// From here on the track hums at 43 Hz, which shows in band 0.
+constexpr double humStart = 51.0;
 
-void frameAt(int ms) {
+bool frameAt(int ms) {
     setManualMusicTime(ms);
-    demoDraw();
+    return demoDraw();
+}
+
+void placeShowFiles(const std::string& dir) {
+    TestSignal signal = silentSignal(58.0);
+    addSine(signal, 44100.0 / 1024, 0.9, humStart, 58.0);
+    placeTrack(dir, encodeMp3(signal));
+    placeTexture(dir, logoSlot, solidPicture(255, 255, 255));
+    placeTexture(dir, logoMaskSlot, solidPicture(0, 0, 0));
+    placeTexture(dir, guessCardSlot, solidPicture(255, 0, 0));
+    placeTexture(dir, whoisCardSlot, solidPicture(0, 255, 0));
+    placeTexture(dir, backCardSlot, solidPicture(0, 0, 255));
+    placeFont(dir, solidPicture(255, 255, 255));
 }
 
 // How many pixels of the rows from top to bottom (inclusive) are off the
@@ -54,20 +71,14 @@ class SceneDirector : public GlTest {
     static void SetUpTestSuite() {
         GlTest::SetUpTestSuite();
         std::string dir = makeTemporaryDirectory();
-        placeTrack(dir, encodeMp3(silentSignal(1.0)));
+        placeShowFiles(dir);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        platformSetMessageBoxesToStderr(true);
+        platformSendWarningsToStderrOnly(true);
         std::vector<char> home(4096);
         ASSERT_NE(getcwd(home.data(), home.size()), nullptr);
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        config.keys = &keys;
-        config.title = "Vantrel Engine";
-        config.width = 800;
-        config.height = 600;
-        config.bitsPerPixel = 32;
-        config.visible = 1;
-        reshapeViewport(800, 600);
-        demoInit(config, keys);
+        reshapeViewport(frameWidth, frameHeight);
+        ASSERT_TRUE(demoInit());
         ASSERT_EQ(chdir(home.data()), 0);
     }
 
@@ -75,10 +86,8 @@ class SceneDirector : public GlTest {
     // projection, the render state and the white first clear.
     void SetUp() override {
         GlTest::SetUp();
-        reshapeViewport(800, 600);
+        reshapeViewport(frameWidth, frameHeight);
         setupRenderState();
-        for (float& band : spectrumBands)
-            band = 0;
     }
 
     static void expectLetterbox(const std::vector<uint8_t>& frame, const char* when) {
@@ -91,7 +100,7 @@ class SceneDirector : public GlTest {
 
 TEST_F(SceneDirector, TheFirstFrameIsClearedWhiteAndTheNextBlack) {
     frameAt(0);
-    EXPECT_EQ(demoTime, 0.0f);
+    EXPECT_EQ(musicClock().demoTime, 0.0f);
     std::vector<uint8_t> first = frame();
     EXPECT_EQ(pixelsOff(first, 70, 529, {255, 255, 255}, 0), 0u);
     expectLetterbox(first, "first frame");
@@ -155,37 +164,31 @@ TEST_F(SceneDirector, TheSpikeSceneRisesOutOfBlack) {
 }
 
 // With a black mask the frame under the logo is black whatever the scene
-// drew, and the red logo adds its alpha: the rise times (1 - band 0).
+// drew, and the red logo adds its alpha: the rise times (1 - band 0). The
+// second frame at each time draws with the band the first one read.
 TEST_F(SceneDirector, TheLogoFadesInOverItsMask) {
-    GLuint saved[2] = {textureSet[23], textureSet[24]};
-    textureSet[23] = solidTestTexture(255, 255, 255);
-    textureSet[24] = solidTestTexture(0, 0, 0);
     struct Case {
         int ms;
-        float band0;
-        int red;
-    } cases[] = {
-        {47000, 0, 64}, {48000, 0, 128}, {52000, 0, 255}, {52000, 0.75f, 64}, {56900, 0.5f, 128}};
+        float rise;
+    } cases[] = {{47000, 0.25f}, {48000, 0.5f}, {50500, 1}, {52000, 1}, {56900, 1}};
     for (const Case& c : cases) {
         frameAt(c.ms);
-        spectrumBands[0] = c.band0;
         frameAt(c.ms);
+        float band0 = musicClock().spectrumBands[0];
+        if (c.ms > humStart * 1000)
+            EXPECT_GT(band0, 0.03f) << c.ms << " ms: the hum shows in band 0";
+        else
+            EXPECT_LT(band0, 0.002f) << c.ms << " ms";
+        int red = static_cast<int>(std::lround(255 * c.rise * (1 - band0)));
         // The logo quad: 512 x 512 from (128, 80), below the bar down to 529.
         for (int x : {128, 384, 639}) {
             for (int y : {80, 300, 529})
-                EXPECT_TRUE(near(pixel(x, y), {c.red, 0, 0}))
-                    << c.ms << " ms at " << x << ", " << y;
+                EXPECT_TRUE(near(pixel(x, y), {red, 0, 0})) << c.ms << " ms at " << x << ", " << y;
         }
     }
-    textureSet[23] = saved[0];
-    textureSet[24] = saved[1];
 }
 
 TEST_F(SceneDirector, TitleCardsShowByStreamTime) {
-    GLuint saved[3] = {textureSet[20], textureSet[21], textureSet[22]};
-    textureSet[20] = solidTestTexture(255, 0, 0);
-    textureSet[21] = solidTestTexture(0, 255, 0);
-    textureSet[22] = solidTestTexture(0, 0, 255);
     struct Case {
         int ms;
         Rgb centre;
@@ -199,15 +202,11 @@ TEST_F(SceneDirector, TitleCardsShowByStreamTime) {
         EXPECT_TRUE(near(pixel(384, 278), c.centre, 0)) << c.ms << " ms";
         EXPECT_TRUE(near(pixel(130, 152), c.centre, 0)) << c.ms << " ms";
     }
-    for (int i = 0; i < 3; ++i)
-        textureSet[20 + i] = saved[i];
 }
 
 // "quenlat" at (320, 140) and "tamzel" at (320, 100), scale 2, in the
 // 640 x 480 text frame: pixels 400..679 x 385..424 and 400..639 x 435..474.
 TEST_F(SceneDirector, TheCreditsFadeInOneAfterTheOther) {
-    GLuint savedFont = fontTexture;
-    fontTexture = solidTestTexture(255, 255, 255);
     frameAt(165000);
     frameAt(165000);
     // 1/3 of the first name and none of the second, then glowed.
@@ -226,31 +225,39 @@ TEST_F(SceneDirector, TheCreditsFadeInOneAfterTheOther) {
     EXPECT_EQ(pixel(500, 455).r, pixel(500, 455).b);
     // Left of the names the glow has faded out.
     EXPECT_TRUE(near(pixel(380, 405), {0, 0, 0}, 0));
-    fontTexture = savedFont;
 }
 
+// A frame after silence draws the logo at full strength although the hum is
+// loud at its own time; the next frame at that time dims it.
 TEST_F(SceneDirector, EachFrameUsesThePreviousSpectrumAndCopiesTheNext) {
-    for (float& band : spectrumBands)
-        band = 0.5f;
     frameAt(10);
-    // A silent track: the copy at the end of the frame brings zeros.
-    for (int band = 0; band < 32; ++band)
-        EXPECT_EQ(spectrumBands[band], 0.0f) << "band " << band;
-    EXPECT_EQ(orbitCameraAngle, cueTrackB.latchedMs * 3);
+    for (int band = 0; band < spectrumBandCount; ++band)
+        ASSERT_EQ(musicClock().spectrumBands[band], 0.0f) << "band " << band;
+    frameAt(52000);
+    EXPECT_TRUE(near(pixel(384, 300), {255, 0, 0})) << "drawn with the silent frame's band";
+    float band0 = musicClock().spectrumBands[0];
+    EXPECT_GT(band0, 0.03f) << "copied at the end of the frame";
+    frameAt(52000);
+    EXPECT_TRUE(near(pixel(384, 300), {static_cast<int>(std::lround(255 * (1 - band0))), 0, 0}));
+}
+
+// The orbit camera turns three degrees per millisecond of the orbit cue's
+// latch, which the first orbit cue (100.867 s) sets.
+TEST_F(SceneDirector, TheOrbitCameraFollowsItsCue) {
+    frameAt(101000);
+    float latch = cueTracks().orbit.latchedMs;
+    EXPECT_GE(latch, 101000.0f);
+    EXPECT_EQ(orbitCameraAngle(), latch * 3);
 }
 
 TEST_F(SceneDirector, TheShowGoesOnAt170999Ms) {
-    frameAt(170999);
-    EXPECT_FLOAT_EQ(demoTime, 170.999f);
+    EXPECT_TRUE(frameAt(170999));
+    EXPECT_FLOAT_EQ(musicClock().demoTime, 170.999f);
 }
 
+// The frame past 171 s is drawn but reported as the end, so it is never shown.
 TEST_F(SceneDirector, TheShowEndsInTheFirstFramePast171Seconds) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(frameAt(171000), testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            frameAt(170000);
-            frameAt(175000);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(frameAt(171000));
+    EXPECT_TRUE(frameAt(170000));
+    EXPECT_FALSE(frameAt(175000));
 }

@@ -109,8 +109,8 @@ TEST_F(ShellEndToEnd, TerminalSignalsEndTheShowEvenWhileMinimised) {
     }
 }
 
-// Without a windowing system the window class cannot be registered: both
-// messages, on standard error since no box can be shown, and exit code -1.
+// Without a windowing system the window system cannot start: both messages,
+// on standard error since no box can be shown, and exit code -1.
 TEST_F(ShellEndToEnd, NoWindowingSystemGivesBothMessagesAndExitCodeMinusOne) {
     XServer nowhere;
     nowhere.display = ":9876";

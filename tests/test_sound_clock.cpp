@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/fsound_internal.h"
+#include "platform/music_stream_internal.h"
 
 namespace {
 
@@ -94,9 +94,7 @@ class SoundClock : public ::testing::Test {
     void SetUp() override {
         clockUseDevice(true, bufferFrames);
         device.nextIdealNs = device.callbackNs = now - 3'000'000;
-        clockStartChannel(&track, true, now);
-        device.runUntil(now);
-        clockSetPaused(false, now);
+        clockStartChannel(&track, now);
     }
     int64_t readAt(int64_t t) {
         device.runUntil(t);
@@ -207,25 +205,6 @@ TEST_F(SoundClock, GoesOnInSilencePastTheEnd) {
                 2 * ms(bufferFrames) + 5);
 }
 
-// Until released the stream stands at 0 and the device gets silence.
-TEST_F(SoundClock, PausedStandsStillInSilence) {
-    clockStartChannel(&track, true, now);
-    size_t fedBefore = device.fed.size();
-    for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(readAt(now += 10'000'000), 0);
-    EXPECT_FALSE(clockSounding());
-    for (size_t b = fedBefore + 1; b < device.fed.size(); ++b)
-        for (int16_t sample : device.fed[b].samples)
-            ASSERT_EQ(sample, 0);
-    clockSetPaused(false, now);
-    EXPECT_TRUE(clockSounding());
-    for (int i = 0; i < 100; ++i)
-        readAt(now += 10'000'000);
-    double heardFor = (now - device.heardFromNs(0)) * 1e-6;
-    EXPECT_NEAR(ms(static_cast<double>(clockHeardFrame(now))), heardFor, 4);
-    EXPECT_GT(heardFor, 940);
-}
-
 // A device that stops calling back stops the clock at what it was given.
 TEST_F(SoundClock, StalledDeviceHoldsTheClock) {
     for (int i = 0; i < 100; ++i)
@@ -259,9 +238,9 @@ TEST(SilentClock, RealTimeFromTheStartAndFromEachSeek) {
     DecodedTrack track = numberedTrack(1);
     clockUseDevice(false, 0);
     int64_t start = 5'000'000'000;
-    clockStartChannel(&track, true, start);
-    EXPECT_EQ(clockHeardFrame(start + 1'000'000'000), 0);
-    clockSetPaused(false, start);
+    clockStartChannel(nullptr, start);
+    EXPECT_EQ(clockHeardFrame(start + 1'000'000'000), 0) << "nothing plays";
+    clockStartChannel(&track, start);
     EXPECT_EQ(clockHeardFrame(start + 1'000'000'000), soundRate);
     EXPECT_EQ(msFromFrame(clockHeardFrame(start + 2'500'000'000)), 2500);
     clockSeek(frameFromMs(-10), start + 3'000'000'000);

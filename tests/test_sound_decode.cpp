@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/fsound.h"
-#include "platform/fsound_internal.h"
+#include "platform/music_stream.h"
+#include "platform/music_stream_internal.h"
 #include "tests/support/mp3_fixture.h"
 
 static int64_t loudestFrame(const DecodedTrack& track) {
@@ -86,16 +86,16 @@ TEST(Decode, RefusesWhatIsNotMpegAudio) {
     EXPECT_EQ(track.frames, 0);
 }
 
-// A track cut short plays what is there; the library takes only memory images.
-TEST(Decode, StreamOpenTakesMemoryImagesAndKeepsWhatDecodes) {
+// A track cut short plays what is there; nothing, or words, open no stream.
+TEST(Decode, StreamOpenKeepsWhatDecodes) {
     TestSignal signal = silentSignal(2.0);
     addClick(signal, 0.5);
     std::vector<unsigned char> mp3 = encodeMp3(signal);
-    const char* bytes = reinterpret_cast<const char*>(mp3.data());
-    int32_t half = static_cast<int32_t>(mp3.size() / 2);
-    const uint32_t mode = FSOUND_NORMAL | FSOUND_LOADMEMORY | FSOUND_MPEGACCURATE;
-    EXPECT_NE(FSOUND_Stream_Open(bytes, mode, 0, half), nullptr);
-    EXPECT_EQ(FSOUND_Stream_Open(bytes, FSOUND_NORMAL, 0, half), nullptr);
-    EXPECT_EQ(FSOUND_Stream_Open(bytes, mode, 0, 0), nullptr);
-    EXPECT_EQ(FSOUND_Stream_Open("not an mp3 at all, just words", mode, 0, 29), nullptr);
+    MusicStream* half = platformOpenMusicStream(mp3.data(), mp3.size() / 2);
+    EXPECT_NE(half, nullptr);
+    platformCloseMusicStream(half);
+    EXPECT_EQ(platformOpenMusicStream(mp3.data(), 0), nullptr);
+    EXPECT_EQ(platformOpenMusicStream(nullptr, mp3.size()), nullptr);
+    const char words[] = "not an mp3 at all, just words";
+    EXPECT_EQ(platformOpenMusicStream(reinterpret_cast<const unsigned char*>(words), 29), nullptr);
 }

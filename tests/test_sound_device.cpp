@@ -1,4 +1,4 @@
-// The library on SDL's real audio paths. With only the dummy driver there is
+// The music stream on SDL's real audio paths. With only the dummy driver there is
 // no device: one line on standard error, no waiting, and a silent clock that
 // runs in real time. On the disk driver, which plays in real time into a
 // file, the callback path runs for real: the clock advances without falling,
@@ -15,12 +15,10 @@
 #include <iterator>
 #include <thread>
 
-#include "platform/fsound.h"
+#include "platform/music_stream.h"
 #include "tests/support/mp3_fixture.h"
 
 namespace {
-
-const uint32_t openMode = FSOUND_NORMAL | FSOUND_LOADMEMORY | FSOUND_MPEGACCURATE;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -30,19 +28,18 @@ void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-FSoundStream* openImage(const std::vector<unsigned char>& image) {
-    return FSOUND_Stream_Open(reinterpret_cast<const char*>(image.data()), openMode, 0,
-                              static_cast<int32_t>(image.size()));
+MusicStream* openImage(const std::vector<unsigned char>& image) {
+    return platformOpenMusicStream(image.data(), image.size());
 }
 
 // Reads the clock every millisecond or so for a while, or until it reaches
 // untilMs; false if it ever fell.
-bool clockNeverFalls(FSoundStream* stream, double seconds, int32_t& last,
+bool clockNeverFalls(MusicStream* stream, double seconds, int32_t& last,
                      int32_t untilMs = INT32_MAX) {
     auto start = std::chrono::steady_clock::now();
-    last = FSOUND_Stream_GetTime(stream);
+    last = platformMusicStreamMs(stream);
     while (secondsSince(start) < seconds && last < untilMs) {
-        int32_t now = FSOUND_Stream_GetTime(stream);
+        int32_t now = platformMusicStreamMs(stream);
         if (now < last)
             return false;
         last = now;
@@ -78,29 +75,27 @@ TEST(NoDevice, OneLineThenASilentRealTimeClock) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     testing::internal::CaptureStderr();
     auto start = std::chrono::steady_clock::now();
-    FSOUND_SetOutput(FSOUND_OUTPUT_WINMM);
-    EXPECT_FALSE(FSOUND_Init(44100, 32, 0));
+    EXPECT_FALSE(platformOpenSoundOutput());
     EXPECT_LT(secondsSince(start), 1.0);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("No sound device"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
-    FSoundStream* stream = openImage(encodeMp3(silentSignal(0.2)));
+    MusicStream* stream = openImage(encodeMp3(silentSignal(0.2)));
     ASSERT_NE(stream, nullptr);
-    int32_t channel = FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, true);
     sleepMs(100);
-    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 0);
-    FSOUND_SetPaused(channel, false);
+    EXPECT_EQ(platformMusicStreamMs(stream), 0) << "open but not playing";
+    platformPlayMusicStream(stream);
     auto playing = std::chrono::steady_clock::now();
     int32_t last = 0;
     // The track is 0.2 s long; the clock runs on past it.
     EXPECT_TRUE(clockNeverFalls(stream, 0.5, last));
     EXPECT_NEAR(last, secondsSince(playing) * 1000, 20);
-    FSOUND_Stream_SetTime(stream, 5000);
-    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 5000);
-    FSOUND_Stream_SetTime(stream, -300);
-    EXPECT_LE(FSOUND_Stream_GetTime(stream), 5);
-    FSOUND_Close();
+    platformSeekMusicStream(stream, 5000);
+    EXPECT_EQ(platformMusicStreamMs(stream), 5000);
+    platformSeekMusicStream(stream, -300);
+    EXPECT_LE(platformMusicStreamMs(stream), 5);
+    platformCloseSoundOutput();
     unsetenv("SDL_AUDIODRIVER");
 }
 
@@ -110,11 +105,10 @@ TEST(DiskDevice, PlaysTheTrackFromItsFirstSampleAndSeeksExactly) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
     testing::internal::CaptureStderr();
-    FSOUND_SetOutput(FSOUND_OUTPUT_WINMM);
-    bool opened = FSOUND_Init(44100, 32, 0);
+    bool opened = platformOpenSoundOutput();
     std::string said = testing::internal::GetCapturedStderr();
     if (!opened) {
-        FSOUND_Close();
+        platformCloseSoundOutput();
         GTEST_SKIP() << "SDL has no disk audio driver here: " << said;
     }
     EXPECT_EQ(said.find("No sound device"), std::string::npos) << said;
@@ -122,9 +116,9 @@ TEST(DiskDevice, PlaysTheTrackFromItsFirstSampleAndSeeksExactly) {
     TestSignal signal = silentSignal(3.0);
     addClick(signal, 0.5);
     addClick(signal, 1.25);
-    FSoundStream* stream = openImage(encodeMp3(signal));
+    MusicStream* stream = openImage(encodeMp3(signal));
     ASSERT_NE(stream, nullptr);
-    FSOUND_SetPaused(FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, true), false);
+    platformPlayMusicStream(stream);
     auto playing = std::chrono::steady_clock::now();
     int32_t last = 0;
     // Real time at most; a loaded machine may feed the file more slowly.
@@ -133,11 +127,11 @@ TEST(DiskDevice, PlaysTheTrackFromItsFirstSampleAndSeeksExactly) {
     EXPECT_LT(last, secondsSince(playing) * 1000 + 5);
 
     // Back before the first click: it is played again, then the second one.
-    FSOUND_Stream_SetTime(stream, 400);
-    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 400);
+    platformSeekMusicStream(stream, 400);
+    EXPECT_EQ(platformMusicStreamMs(stream), 400);
     EXPECT_TRUE(clockNeverFalls(stream, 5.0, last, 1400));
     EXPECT_GE(last, 1400);
-    FSOUND_Close();
+    platformCloseSoundOutput();
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
 

@@ -1,7 +1,7 @@
 // The spectrum and the manual clock: a sine shows in its entry at its level,
 // a click is read at its time to the millisecond (so the decoding is gapless
 // and the clock and the spectrum agree), and there are zeros before playback,
-// with the analyser off and past the end of the track.
+// before the spectrum is enabled and past the end of the track.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,14 +9,13 @@
 #include <map>
 #include <numeric>
 
-#include "platform/fsound.h"
-#include "platform/fsound_internal.h"
+#include "platform/music_stream.h"
+#include "platform/music_stream_internal.h"
 #include "tests/support/mp3_fixture.h"
 
 namespace {
 
 constexpr double binHz = 44100.0 / 1024;
-const uint32_t openMode = FSOUND_NORMAL | FSOUND_LOADMEMORY | FSOUND_MPEGACCURATE;
 
 // Silence, a click at 28.000 s and sines in their own stretches.
 TestSignal showSignal(int rate, int channels) {
@@ -31,23 +30,22 @@ TestSignal showSignal(int rate, int channels) {
 
 struct Played {
     std::vector<unsigned char> image;
-    FSoundStream* stream = nullptr;
+    MusicStream* stream = nullptr;
 };
 
-// Each test puts its own stream on the channel, on the manual clock.
-FSoundStream* playManually(Played& played, int32_t ms) {
-    played.stream = FSOUND_Stream_Open(reinterpret_cast<const char*>(played.image.data()), openMode,
-                                       0, static_cast<int32_t>(played.image.size()));
+// Each test plays its own stream, on the manual clock.
+MusicStream* playManually(Played& played, int32_t ms) {
+    played.stream = platformOpenMusicStream(played.image.data(), played.image.size());
     EXPECT_NE(played.stream, nullptr);
-    EXPECT_EQ(FSOUND_Stream_PlayEx(FSOUND_FREE, played.stream, nullptr, false), 0);
-    FSOUND_Stream_SetManualTime(played.stream, ms);
-    FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true);
+    platformPlayMusicStream(played.stream);
+    platformSetManualMusicTime(played.stream, ms);
+    platformEnableMusicSpectrum();
     return played.stream;
 }
 
-std::vector<float> spectrumAt(FSoundStream* stream, int32_t ms) {
-    FSOUND_Stream_SetManualTime(stream, ms);
-    const float* levels = FSOUND_DSP_GetSpectrum();
+std::vector<float> spectrumAt(MusicStream* stream, int32_t ms) {
+    platformSetManualMusicTime(stream, ms);
+    const float* levels = platformMusicSpectrum();
     return std::vector<float>(levels, levels + 512);
 }
 
@@ -56,7 +54,7 @@ double highBandEnergy(const std::vector<float>& levels) {
 }
 
 // The time in [from, to] at which the click is strongest.
-int32_t loudestClickMs(FSoundStream* stream, int32_t from, int32_t to) {
+int32_t loudestClickMs(MusicStream* stream, int32_t from, int32_t to) {
     int32_t best = from;
     double bestEnergy = -1;
     for (int32_t ms = from; ms <= to; ++ms) {
@@ -97,7 +95,7 @@ class SpectrumSource : public ::testing::TestWithParam<std::pair<int, int>> {
 // the neighbours two entries away hold little of it. The encoder itself
 // loses a few per cent of the level.
 TEST_P(SpectrumSource, SineReadsItsLevelInItsEntry) {
-    FSoundStream* stream = playManually(played, 0);
+    MusicStream* stream = playManually(played, 0);
     const bool stereo = GetParam().second == 2;
     const SineCase cases[] = {
         {3000, 10, 1.0f}, {6000, 100, 0.5f}, {9000, 40, stereo ? 0.4f : 0.8f}, {12000, 3, 0.25f}};
@@ -116,17 +114,17 @@ TEST_P(SpectrumSource, SineReadsItsLevelInItsEntry) {
 // The click was placed at 28.000 s of the source: the encoder's delay would
 // put it 25 ms later, a wrong rate or a drifting clock further still.
 TEST_P(SpectrumSource, ClickIsReadAtItsTimeToTheMillisecond) {
-    FSoundStream* stream = playManually(played, 0);
+    MusicStream* stream = playManually(played, 0);
     EXPECT_NEAR(loudestClickMs(stream, 27950, 28050), 28000, 1);
-    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 28050);
+    EXPECT_EQ(platformMusicStreamMs(stream), 28050);
 }
 
 TEST_P(SpectrumSource, SilenceAndThePastEndReadZero) {
-    FSoundStream* stream = playManually(played, 0);
+    MusicStream* stream = playManually(played, 0);
     for (int32_t ms : {0, 1000, 20000, 30000, 31000, 171000}) {
         std::vector<float> levels = spectrumAt(stream, ms);
         EXPECT_LT(*std::max_element(levels.begin(), levels.end()), 0.002f) << ms << " ms";
-        EXPECT_EQ(FSOUND_Stream_GetTime(stream), ms);
+        EXPECT_EQ(platformMusicStreamMs(stream), ms);
     }
 }
 
@@ -138,48 +136,47 @@ INSTANTIATE_TEST_SUITE_P(Tracks, SpectrumSource,
                                     std::to_string(info.param.second) + "ch";
                          });
 
-// Zeros while the stream waits paused, and with the analyser off.
-TEST(Spectrum, ZerosBeforePlaybackAndWithTheAnalyserOff) {
+// Zeros until a stream plays and the spectrum is enabled.
+TEST(Spectrum, ZerosBeforePlaybackAndBeforeItIsEnabled) {
     TestSignal signal = silentSignal(2.0);
     addSine(signal, 10 * binHz, 1.0, 0.0, 2.0);
     std::vector<unsigned char> image = encodeMp3(signal);
-    FSoundStream* stream = FSOUND_Stream_Open(reinterpret_cast<const char*>(image.data()), openMode,
-                                              0, static_cast<int32_t>(image.size()));
-    FSoundDspUnit* unit = FSOUND_DSP_GetFFTUnit();
-    FSOUND_DSP_SetActive(unit, true);
-    int32_t channel = FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, true);
-    FSOUND_Stream_SetTime(stream, 1000);
-    const float* levels = FSOUND_DSP_GetSpectrum();
-    EXPECT_EQ(*std::max_element(levels, levels + 512), 0.0f);
-
-    FSOUND_SetPaused(channel, false);
-    FSOUND_Stream_SetManualTime(stream, 1000);
-    EXPECT_NEAR(FSOUND_DSP_GetSpectrum()[10], 0.97f, 0.03f);
-
-    FSOUND_DSP_SetActive(unit, false);
-    levels = FSOUND_DSP_GetSpectrum();
-    EXPECT_EQ(*std::max_element(levels, levels + 512), 0.0f);
-    FSOUND_DSP_SetActive(unit, true);
+    auto loudest = [] {
+        const float* levels = platformMusicSpectrum();
+        return *std::max_element(levels, levels + spectrumLevels);
+    };
+    EXPECT_EQ(loudest(), 0.0f);
+    MusicStream* stream = platformOpenMusicStream(image.data(), image.size());
+    ASSERT_NE(stream, nullptr);
+    platformSetManualMusicTime(stream, 1000);
+    EXPECT_EQ(loudest(), 0.0f) << "the stream is open but does not play";
+    platformPlayMusicStream(stream);
+    platformSetManualMusicTime(stream, 1000);
+    EXPECT_EQ(loudest(), 0.0f) << "the spectrum is not enabled";
+    platformEnableMusicSpectrum();
+    EXPECT_NEAR(platformMusicSpectrum()[10], 0.97f, 0.03f);
+    platformCloseMusicStream(stream);
+    EXPECT_EQ(loudest(), 0.0f) << "the stream is closed";
 }
 
 // The manual clock takes seeks as well: below 0 is 0, past the end goes on.
 TEST(ManualClock, SeeksMoveItAndItStandsStill) {
     Played played;
     played.image = encodeMp3(silentSignal(1.0));
-    FSoundStream* stream = playManually(played, 500);
-    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 500);
-    FSOUND_Stream_SetTime(stream, 750);
-    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 750);
-    FSOUND_Stream_SetTime(stream, -4750);
-    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 0);
-    FSOUND_Stream_SetTime(stream, 200000);
-    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 200000);
-    FSOUND_Stream_SetManualTime(stream, -1);
-    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 0);
+    MusicStream* stream = playManually(played, 500);
+    EXPECT_EQ(platformMusicStreamMs(stream), 500);
+    platformSeekMusicStream(stream, 750);
+    EXPECT_EQ(platformMusicStreamMs(stream), 750);
+    platformSeekMusicStream(stream, -4750);
+    EXPECT_EQ(platformMusicStreamMs(stream), 0);
+    platformSeekMusicStream(stream, 200000);
+    EXPECT_EQ(platformMusicStreamMs(stream), 200000);
+    platformSetManualMusicTime(stream, -1);
+    EXPECT_EQ(platformMusicStreamMs(stream), 0);
     // Every whole millisecond reads back as itself.
     for (int32_t ms = 0; ms < 3000; ++ms) {
-        FSOUND_Stream_SetManualTime(stream, ms);
-        ASSERT_EQ(FSOUND_Stream_GetTime(stream), ms);
+        platformSetManualMusicTime(stream, ms);
+        ASSERT_EQ(platformMusicStreamMs(stream), ms);
     }
 }
 

@@ -1,19 +1,45 @@
 // The spectrum bars on a real GL context: where each bar stands, how far it
-// reaches for a given level, its blend over the frame and the state it leaves.
+// reaches for the level its band reads in a track made here, its blend over
+// the frame and the state it leaves.
 #include <GL/gl.h>
 
 #include "effects/spectrum_bars.h"
 #include "media/music.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/show_state.h"
 
 namespace {
 
+// The track: silence, then half a second of an overdriven sine centred on
+// band 12 (clipped, so that the band reads the spectrum's ceiling of 1), then
+// half a second of sines centred on bands 3, 6 and 9 at falling levels.
+constexpr int silentMs = 250;
+constexpr int fullBandMs = 750;
+constexpr int fallingBandsMs = 1250;
+constexpr int fullBand = 12;
+struct BandLevel {
+    int band;
+    float level;
+};
+const BandLevel fallingBands[] = {{3, 0.5f}, {6, 0.25f}, {9, 0.125f}};
+
+TestSignal barTrack() {
+    TestSignal signal = silentSignal(1.5);
+    addSine(signal, bandHz(fullBand), 1.5, 0.5, 1.0);
+    for (const BandLevel& b : fallingBands)
+        addSine(signal, bandHz(b.band), b.level, 1.0, 1.5);
+    return signal;
+}
+
 class SpectrumBars : public GlTest {
   protected:
+    static void SetUpTestSuite() {
+        GlTest::SetUpTestSuite();
+        startMusicFrom(barTrack());
+    }
     void SetUp() override {
         GlTest::SetUp();
-        for (float& band : spectrumBands)
-            band = 0;
+        takeSpectrumAt(silentMs);
     }
 };
 
@@ -28,12 +54,34 @@ struct Reach {
 
 Reach reachOf(float level) {
     float h = level * 80 + 30;
-    return Reach{static_cast<int>(320 - h), static_cast<int>(320 + h) - 1};
+    return Reach{firstPixel(320 - h), lastPixel(320 + h)};
+}
+
+// Bar i's own column, its top and bottom rows lit and the rows beyond them not.
+void expectBarReach(int i, float level) {
+    int x = 2 + 25 * i + 10;
+    Reach reach = reachOf(level);
+    for (int y : {reach.top, reach.bottom}) {
+        if (y >= 0 && y < 600) {
+            EXPECT_TRUE(near(GlTest::pixel(x, y), barOnBlack))
+                << "bar " << i << " level " << level << " y " << y;
+        }
+    }
+    if (reach.top - 1 >= 0) {
+        EXPECT_TRUE(near(GlTest::pixel(x, reach.top - 1), black, 0))
+            << "bar " << i << " level " << level;
+    }
+    if (reach.bottom + 1 < 600) {
+        EXPECT_TRUE(near(GlTest::pixel(x, reach.bottom + 1), black, 0))
+            << "bar " << i << " level " << level;
+    }
 }
 
 } // namespace
 
 TEST_F(SpectrumBars, SilenceGivesThirtyTwoBarsSixtyTall) {
+    for (float band : musicClock().spectrumBands)
+        ASSERT_EQ(band, 0.0f);
     drawSpectrumBars();
     for (int i = 0; i < 32; ++i) {
         int left = 2 + 25 * i;
@@ -52,34 +100,32 @@ TEST_F(SpectrumBars, SilenceGivesThirtyTwoBarsSixtyTall) {
         EXPECT_TRUE(near(pixel(x, 320), black, 0)) << "x " << x;
 }
 
-TEST_F(SpectrumBars, EachBarReachesItsOwnLevelUnclamped) {
-    const float levels[] = {1, 0.5f, 0.25f, 2, 4};
-    for (int i = 0; i < 5; ++i)
-        spectrumBands[3 * i] = levels[i];
-    drawSpectrumBars();
-    for (int i = 0; i < 5; ++i) {
-        int x = 2 + 25 * (3 * i) + 10;
-        Reach reach = reachOf(levels[i]);
-        for (int y : {reach.top, reach.bottom}) {
-            if (y >= 0 && y < 600) {
-                EXPECT_TRUE(near(pixel(x, y), barOnBlack)) << "level " << levels[i] << " y " << y;
-            }
-        }
-        if (reach.top - 1 >= 0) {
-            EXPECT_TRUE(near(pixel(x, reach.top - 1), black, 0)) << "level " << levels[i];
-        }
-        if (reach.bottom + 1 < 600) {
-            EXPECT_TRUE(near(pixel(x, reach.bottom + 1), black, 0)) << "level " << levels[i];
-        }
+TEST_F(SpectrumBars, EachBarReachesItsOwnLevel) {
+    for (int bandMs : {fullBandMs, fallingBandsMs}) {
+        SCOPED_TRACE(bandMs);
+        glClear(GL_COLOR_BUFFER_BIT);
+        takeSpectrumAt(bandMs);
+        drawSpectrumBars();
+        for (int i = 0; i < 32; ++i)
+            expectBarReach(i, musicClock().spectrumBands[i]);
     }
-    // A band at 1 spans 210..430; a band at 4 leaves the screen at both ends.
-    EXPECT_EQ(reachOf(1).top, 210);
-    EXPECT_EQ(reachOf(1).bottom, 429);
-    int x4 = 2 + 25 * 12 + 10;
-    EXPECT_TRUE(near(pixel(x4, 0), barOnBlack));
-    EXPECT_TRUE(near(pixel(x4, 599), barOnBlack));
-    // Neighbouring bars stay at the silent height.
+    // The falling levels stand apart, and bars between them stay at the silent height.
+    for (const BandLevel& b : fallingBands)
+        EXPECT_NEAR(musicClock().spectrumBands[b.band], b.level, 0.03f) << "band " << b.band;
+    EXPECT_LT(musicClock().spectrumBands[1], 0.001f);
     EXPECT_TRUE(near(pixel(2 + 25 * 1 + 10, 289), black, 0));
+    EXPECT_TRUE(near(pixel(2 + 25 * 1 + 10, 290), barOnBlack));
+
+    // A band at 1 spans rows 210..429.
+    takeSpectrumAt(fullBandMs);
+    ASSERT_EQ(musicClock().spectrumBands[fullBand], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawSpectrumBars();
+    int x = 2 + 25 * fullBand + 10;
+    EXPECT_TRUE(near(pixel(x, 210), barOnBlack));
+    EXPECT_TRUE(near(pixel(x, 429), barOnBlack));
+    EXPECT_TRUE(near(pixel(x, 209), black, 0));
+    EXPECT_TRUE(near(pixel(x, 430), black, 0));
 }
 
 TEST_F(SpectrumBars, BlendSixTenthsRedOverTheFrameOnce) {

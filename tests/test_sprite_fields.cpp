@@ -15,6 +15,7 @@
 #include "media/music.h"
 #include "media/texture_set.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/show_state.h"
 
 namespace {
 
@@ -47,14 +48,28 @@ Vec3 driftedOnce(Vec3 p, float t, double step) {
     return p;
 }
 
+// The track: silence, then a loud sine centred on band 5, the band the
+// opening field's first pass grows with.
+constexpr int silentMs = 250;
+constexpr int loudBandMs = 750;
+
+TestSignal loudBandTrack() {
+    TestSignal signal = silentSignal(1);
+    addSine(signal, bandHz(5), 0.9, 0.5, 1.0);
+    return signal;
+}
+
 class SpriteFields : public GlTest {
   protected:
+    static void SetUpTestSuite() {
+        GlTest::SetUpTestSuite();
+        startMusicFrom(loudBandTrack());
+    }
     void SetUp() override {
         GlTest::SetUp();
         useWindowProjection();
-        std::memset(spectrumBands, 0, sizeof spectrumBands);
-        for (GLuint& slot : textureSet)
-            slot = 0;
+        takeSpectrumAt(silentMs);
+        loadTestTextureSet({});
     }
 };
 
@@ -91,8 +106,9 @@ TEST_F(SpriteFields, DriftAccumulatesFrameByFrameAndSurvivesABackwardSeek) {
     Vec3 expected[spriteCount];
     std::copy(std::begin(spriteField), std::end(spriteField), expected);
 
-    auto drawAndFollow = [&](float t, bool greeting) {
-        demoTime = t;
+    auto drawAndFollow = [&](int ms, bool greeting) {
+        setShowTime(ms);
+        float t = musicClock().demoTime;
         if (greeting)
             drawGreetingField(0);
         else
@@ -110,10 +126,10 @@ TEST_F(SpriteFields, DriftAccumulatesFrameByFrameAndSurvivesABackwardSeek) {
     };
 
     for (int frame = 0; frame < 3; ++frame)
-        drawAndFollow(30.0f, false);
+        drawAndFollow(30000, false);
     expectFieldAsFollowed("three frames at 30 s");
 
-    drawAndFollow(5.0f, false); // the music was sought back 25 s
+    drawAndFollow(5000, false); // the music was sought back 25 s
     expectFieldAsFollowed("after the seek back to 5 s");
     // Not the height that one frame at 5 s would give from the seed.
     std::srand(1);
@@ -122,12 +138,12 @@ TEST_F(SpriteFields, DriftAccumulatesFrameByFrameAndSurvivesABackwardSeek) {
     std::copy(std::begin(spriteField), std::end(spriteField), seeded);
     int restored = 0;
     for (int i = 0; i < spriteCount; ++i)
-        restored += driftedOnce(seeded[i], 5.0f, 1.0 / 300.0).y == expected[i].y;
+        restored += driftedOnce(seeded[i], musicClock().demoTime, 1.0 / 300.0).y == expected[i].y;
     EXPECT_EQ(restored, 0);
     std::copy(std::begin(expected), std::end(expected), spriteField);
 
     for (int frame = 0; frame < 2; ++frame)
-        drawAndFollow(130.0f, true); // the greeting starts from what the opening left
+        drawAndFollow(130000, true); // the greeting starts from what the opening left
     expectFieldAsFollowed("two greeting frames at 130 s");
 }
 
@@ -198,19 +214,22 @@ TEST_F(SpriteFields, BillboardTextureIsUprightAndANegativeSizeTurnsItHalfWay) {
 }
 
 TEST_F(SpriteFields, OpeningFieldMultipliesBothPassesOntoTheFrame) {
-    // Slot 1 (first pass, half-size sin 0 + 1.16 x 0.5 + 0.42 = 1) red,
-    // slot 0 (second pass, half-size 0.2) green, over a white frame: a red
-    // square with a black core where both passes darken it.
-    textureSet[1] = solidTestTexture(255, 0, 0);
-    textureSet[0] = solidTestTexture(0, 255, 0);
-    demoTime = 11; // past the music-driven start of the background
-    spectrumBands[5] = 1.16f;
+    // The block sprite (first pass, half-size sin 0 + band 5 x 0.5 + 0.42)
+    // red, the orb sprite (second pass, half-size 0.2) green, over a white
+    // frame: a red square with a black core where both passes darken it.
+    loadTestTextureSet(
+        {{blockSpriteSlot, solidPicture(255, 0, 0)}, {orbSpriteSlot, solidPicture(0, 255, 0)}});
+    takeSpectrumAt(loudBandMs);
+    float band = musicClock().spectrumBands[5];
+    ASSERT_GT(band, 0.8f);
+    double half = static_cast<float>(band * 0.5 + 0.42f);
+    setShowTime(11000); // past the music-driven start of the background
     clearTo(1);
     isolateFirstSprite(Vec3{-22, 0, 0}); // the field sits at x = 2 t = 22
 
     drawOpeningField(0);
 
-    int outerLeft = firstPixel(screenX(-1, -8)), outerRight = lastPixel(screenX(1, -8));
+    int outerLeft = firstPixel(screenX(-half, -8)), outerRight = lastPixel(screenX(half, -8));
     int innerLeft = firstPixel(screenX(-0.2, -8)), innerRight = lastPixel(screenX(0.2, -8));
     EXPECT_TRUE(near(pixel(outerLeft - 1, 300), white));
     EXPECT_TRUE(near(pixel(outerLeft, 300), red));
@@ -221,16 +240,19 @@ TEST_F(SpriteFields, OpeningFieldMultipliesBothPassesOntoTheFrame) {
     EXPECT_TRUE(near(pixel(innerRight + 1, 300), red));
     EXPECT_TRUE(near(pixel(outerRight, 300), red));
     EXPECT_TRUE(near(pixel(outerRight + 1, 300), white));
-    EXPECT_TRUE(near(pixel(400, 250), red));
-    EXPECT_TRUE(near(pixel(400, 200), white));
+    int outerTop = firstPixel(screenY(half, -8)), innerTop = firstPixel(screenY(0.2, -8));
+    EXPECT_TRUE(near(pixel(400, outerTop - 1), white));
+    EXPECT_TRUE(near(pixel(400, outerTop), red));
+    EXPECT_TRUE(near(pixel(400, innerTop - 1), red));
+    EXPECT_TRUE(near(pixel(400, innerTop), black));
 }
 
 TEST_F(SpriteFields, GreetingFieldDrawsBothPassesWithSlotFourAndSetsAWhiteClear) {
-    // Slot 4 mid-grey for both passes (half-sizes sin 0 + 1.2 and 1): the
-    // overlap is darkened twice. At 124 s the field sits at x = -8 + 70 and
-    // the greeting line is still off the right edge.
-    textureSet[4] = solidTestTexture(128, 128, 128);
-    demoTime = 124;
+    // The greeting sprite mid-grey for both passes (half-sizes sin 0 + 1.2
+    // and 1): the overlap is darkened twice. At 124 s the field sits at
+    // x = -8 + 70 and the greeting line is still off the right edge.
+    loadTestTextureSet({{greetingSpriteSlot, solidPicture(128, 128, 128)}});
+    setShowTime(124000);
     clearTo(1);
     isolateFirstSprite(Vec3{-62, 0, 0});
 
@@ -252,11 +274,11 @@ TEST_F(SpriteFields, GreetingFieldDrawsBothPassesWithSlotFourAndSetsAWhiteClear)
 }
 
 TEST_F(SpriteFields, OpeningFieldLeavesItsStateAndTranslationBehind) {
-    textureSet[0] = solidTestTexture(255, 255, 255);
-    textureSet[1] = solidTestTexture(255, 255, 255);
+    loadTestTextureSet({{orbSpriteSlot, solidPicture(255, 255, 255)},
+                        {blockSpriteSlot, solidPicture(255, 255, 255)}});
     std::srand(1);
     seedSpriteField();
-    demoTime = 20;
+    setShowTime(20000);
     const float cuePhase = 4321;
     drawOpeningField(cuePhase);
 
@@ -268,7 +290,7 @@ TEST_F(SpriteFields, OpeningFieldLeavesItsStateAndTranslationBehind) {
     glGetIntegerv(GL_BLEND_SRC, &source);
     glGetIntegerv(GL_BLEND_DST, &destination);
     glGetIntegerv(GL_MATRIX_MODE, &mode);
-    EXPECT_EQ(static_cast<GLuint>(bound), textureSet[0]);
+    EXPECT_EQ(static_cast<GLuint>(bound), textureSet().slots[orbSpriteSlot]);
     EXPECT_EQ(source, GL_DST_COLOR);
     EXPECT_EQ(destination, GL_ZERO);
     EXPECT_EQ(mode, GL_MODELVIEW);
@@ -284,17 +306,18 @@ TEST_F(SpriteFields, OpeningFieldLeavesItsStateAndTranslationBehind) {
 }
 
 TEST_F(SpriteFields, GreetingFieldSlidesLeftFromItsStartAndKeepsTheDepthTestOn) {
-    textureSet[4] = solidTestTexture(255, 255, 255);
+    loadTestTextureSet({{greetingSpriteSlot, solidPicture(255, 255, 255)}});
     struct Case {
-        float t, cuePhase;
+        int ms;
+        float cuePhase;
         double x;
-    } cases[] = {{123, 0, 64}, {163, 0, -16}, {140, 777, 10 * std::sin(777.0) + 30}};
+    } cases[] = {{123000, 0, 64}, {163000, 0, -16}, {140000, 777, 10 * std::sin(777.0) + 30}};
     for (const Case& c : cases) {
-        demoTime = c.t;
+        setShowTime(c.ms);
         drawGreetingField(c.cuePhase);
         GLfloat m[16];
         glGetFloatv(GL_MODELVIEW_MATRIX, m);
-        EXPECT_NEAR(m[12], c.x, 1e-4) << c.t;
+        EXPECT_NEAR(m[12], c.x, 1e-4) << c.ms << " ms";
         EXPECT_EQ(m[14], -8);
         EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     }
@@ -323,27 +346,18 @@ TEST(GreetingLine, EntersFromTheRightAndIsTruncatedTowardZero) {
 
 TEST_F(SpriteFields, GreetingFieldScrollsItsLineThroughTheBitmapText) {
     // A font whose blank glyph is clear and every other glyph a solid white
-    // cell: the line shows as lit 40-pixel cells where its letters are.
-    uint8_t cells[16 * 16 * 4];
-    for (int i = 0; i < 16 * 16; ++i) {
-        bool blank = i == 15 * 16; // glyph 0: column 0 of the top row (t near 1)
-        cells[i * 4 + 0] = cells[i * 4 + 1] = cells[i * 4 + 2] = 255;
-        cells[i * 4 + 3] = blank ? 0 : 255;
-    }
-    GLuint font = 0;
-    glGenTextures(1, &font);
-    glBindTexture(GL_TEXTURE_2D, font);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, cells);
-    GLuint savedFont = fontTexture;
-    fontTexture = font;
+    // cell: the line shows as lit 40-pixel cells where its letters are. The
+    // picture's first row lies at t = 0, so glyph 0 (column 0 of the top row
+    // of cells, t near 1) is the first texel of its last row.
+    TestPicture font = filledPicture(16, 16, {255, 255, 255, 255});
+    font.pixels[15 * 16 * 4 + 3] = 0;
+    loadTestTextureSet({}, font);
     buildFont();
 
     // At 140 s with no jolt the line starts at x = -500 in the 640 x 480 text
     // frame, 32 units per character, between y = 200 and 232: pixel rows 310
     // to 350. The sprites, untextured, multiply onto the black frame.
-    demoTime = 140;
+    setShowTime(140000);
     drawGreetingField(0);
 
     int lit = 0, checked = 0;
@@ -362,7 +376,4 @@ TEST_F(SpriteFields, GreetingFieldScrollsItsLineThroughTheBitmapText) {
     EXPECT_GT(lit, 0);
     EXPECT_TRUE(near(pixel(400, 305), Rgb{0, 0, 0}));
     EXPECT_TRUE(near(pixel(400, 355), Rgb{0, 0, 0}));
-
-    fontTexture = savedFont;
-    glDeleteTextures(1, &font);
 }

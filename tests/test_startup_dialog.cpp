@@ -317,12 +317,9 @@ ChildRun runDialogInChild(const std::vector<std::string>& environment, Answer an
             else
                 setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
         }
-        WindowConfig config{};
-        config.width = 1;
-        config.height = 2;
-        config.bitsPerPixel = 3;
-        config.fullscreen = 1;
-        runStartupDialog(config);
+        WindowConfig config{"", 1, 2, 3, true};
+        if (!runStartupDialog(config))
+            _exit(4); // "Exit"
         // Numbers are reported in tenths, as integers, which read the same
         // under every locale.
         const char* numeric = std::setlocale(LC_NUMERIC, nullptr);

@@ -4,7 +4,6 @@
 // name 0 without stopping the loads after them, and each slot holding its
 // own file's picture.
 #include <GL/gl.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "media/texture_set.h"
 #include "platform/png_bind.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/show_state.h"
 
 namespace {
 
@@ -32,39 +32,10 @@ fs::path scratchDirectory() {
     return directory;
 }
 
-struct Picture {
-    int width, height, channels; // 1 grey, 3 RGB, 4 RGBA
-    std::vector<uint8_t> pixels; // top row first
-    void set(int x, int y, std::vector<uint8_t> value) {
-        for (int c = 0; c < channels; ++c)
-            pixels[(static_cast<size_t>(y) * width + x) * channels + c] = value[c];
-    }
-};
-
-Picture filled(int width, int height, int channels, std::vector<uint8_t> value) {
-    Picture picture{width, height, channels,
-                    std::vector<uint8_t>(static_cast<size_t>(width) * height * channels)};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.set(x, y, value);
-    return picture;
-}
-
-std::vector<uint8_t> encodePng(const Picture& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.format = picture.channels == 1   ? PNG_FORMAT_GRAY
-                   : picture.channels == 3 ? PNG_FORMAT_RGB
-                                           : PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0, nullptr);
-    std::vector<uint8_t> bytes(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.pixels.data(), 0,
-                                          nullptr));
-    bytes.resize(size);
-    return bytes;
+void setPixel(TestPicture& picture, int x, int y, const std::vector<uint8_t>& value) {
+    for (int c = 0; c < picture.channels; ++c)
+        picture.pixels[(static_cast<size_t>(y) * picture.width + x) * picture.channels + c] =
+            value[c];
 }
 
 std::string writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
@@ -75,7 +46,7 @@ std::string writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) 
     return path.string();
 }
 
-std::string writePng(const std::string& name, const Picture& picture) {
+std::string writePng(const std::string& name, const TestPicture& picture) {
     return writeBytes(scratchDirectory() / name, encodePng(picture));
 }
 
@@ -151,12 +122,12 @@ class TextureSetTest : public GlTest {
 TEST_F(TextureSetTest, FirstFileRowAtTZeroWholeImageSpansTheQuad) {
     // 3 x 5, neither side a power of two: red first row, blue last, and a
     // white first column in the middle row.
-    Picture picture = filled(3, 5, 3, green);
+    TestPicture picture = filledPicture(3, 5, green);
     for (int x = 0; x < 3; ++x) {
-        picture.set(x, 0, red);
-        picture.set(x, 4, blue);
+        setPixel(picture, x, 0, red);
+        setPixel(picture, x, 4, blue);
     }
-    picture.set(0, 2, white);
+    setPixel(picture, 0, 2, white);
     GLuint texture = loadTexture(writePng("rows.png", picture).c_str());
     ASSERT_NE(texture, 0u);
     drawTextured(texture);
@@ -175,16 +146,16 @@ TEST_F(TextureSetTest, FirstFileRowAtTZeroWholeImageSpansTheQuad) {
 TEST_F(TextureSetTest, AlphaKeptOnlyWhereTheFileHasIt) {
     struct Case {
         const char* name;
-        Picture picture;
+        TestPicture picture;
         GLint alphaBits;
         unsigned depth;
         Rgb drawn;
     };
-    Picture halfTransparent = filled(2, 2, 4, {255, 0, 255, 128});
+    TestPicture halfTransparent = filledPicture(2, 2, {255, 0, 255, 128});
     const Case cases[] = {
         {"rgba.png", halfTransparent, 8, 32, Rgb{255, 0, 255}},
-        {"rgb.png", filled(2, 2, 3, {10, 200, 30}), 0, 24, Rgb{10, 200, 30}},
-        {"grey.png", filled(4, 1, 1, {77}), 0, 24, Rgb{77, 77, 77}},
+        {"rgb.png", filledPicture(2, 2, {10, 200, 30}), 0, 24, Rgb{10, 200, 30}},
+        {"grey.png", filledPicture(4, 1, {77}), 0, 24, Rgb{77, 77, 77}},
     };
     for (const Case& c : cases) {
         PngInfo info{};
@@ -211,7 +182,7 @@ TEST_F(TextureSetTest, AlphaKeptOnlyWhereTheFileHasIt) {
 }
 
 TEST_F(TextureSetTest, RepeatNearestAndLevelZeroOnly) {
-    GLuint texture = loadTexture(writePng("params.png", filled(8, 4, 3, red)).c_str());
+    GLuint texture = loadTexture(writePng("params.png", filledPicture(8, 4, red)).c_str());
     ASSERT_NE(texture, 0u);
     GLint value = 0;
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -231,7 +202,7 @@ TEST_F(TextureSetTest, RepeatNearestAndLevelZeroOnly) {
 TEST_F(TextureSetTest, BadFilesGiveNameZeroAndTheNextLoadGoesOn) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    std::vector<uint8_t> good = encodePng(filled(16, 16, 4, {1, 2, 3, 4}));
+    std::vector<uint8_t> good = encodePng(filledPicture(16, 16, {1, 2, 3, 4}));
     fs::path dir = scratchDirectory() / "bad";
     std::vector<uint8_t> noEnd(good.begin(), good.end() - 12);      // IEND cut off
     std::vector<uint8_t> halfData(good.begin(), good.begin() + 50); // inside the data
@@ -257,7 +228,7 @@ TEST_F(TextureSetTest, BadFilesGiveNameZeroAndTheNextLoadGoesOn) {
          writeBytes(dir / "wide.png", withDeclaredSize(good, 0x7fffffff, 1))},
         // A real image, wider than any texture here can be.
         {"wider than GL allows",
-         writeBytes(dir / "toowide.png", encodePng(filled(maxSize + 1, 1, 3, red)))},
+         writeBytes(dir / "toowide.png", encodePng(filledPicture(maxSize + 1, 1, red)))},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
@@ -292,24 +263,22 @@ TEST_F(TextureSetTest, EverySlotHoldsItsFileAndFailuresLeaveZero) {
                  {99, "data/textures/font.png"}};
     fs::path root = scratchDirectory() / "show";
     for (const auto& file : files)
-        writeBytes(root / file.path, encodePng(filled(file.slot + 1, 2, 4, {9, 9, 9, 255})));
-    std::vector<uint8_t> broken = encodePng(filled(2, 2, 3, red));
+        writeBytes(root / file.path, encodePng(filledPicture(file.slot + 1, 2, {9, 9, 9, 255})));
+    std::vector<uint8_t> broken = encodePng(filledPicture(2, 2, red));
     broken.resize(broken.size() / 2);
     writeBytes(root / "data/textures/block.png", broken);
 
-    fs::path previous = fs::current_path();
-    fs::current_path(root);
-    loadTextureSet();
-    fs::current_path(previous);
+    loadTextureSetFrom(root.string());
 
-    EXPECT_EQ(textureSet[1], 0u);
-    EXPECT_EQ(textureSet[20], 0u);
+    const TextureSet& set = textureSet();
+    EXPECT_EQ(set.slots[1], 0u);
+    EXPECT_EQ(set.slots[20], 0u);
     for (int slot = 5; slot < 20; ++slot)
-        EXPECT_EQ(textureSet[slot], 0u) << slot;
+        EXPECT_EQ(set.slots[slot], 0u) << slot;
     for (int slot = 25; slot < textureSlotCount; ++slot)
-        EXPECT_EQ(textureSet[slot], 0u) << slot;
+        EXPECT_EQ(set.slots[slot], 0u) << slot;
     for (const auto& file : files) {
-        GLuint name = file.slot == 99 ? fontTexture : textureSet[file.slot];
+        GLuint name = file.slot == 99 ? set.font : set.slots[file.slot];
         ASSERT_NE(name, 0u) << file.path;
         EXPECT_EQ(level(name, 0, GL_TEXTURE_WIDTH), file.slot + 1) << file.path;
     }

@@ -1,16 +1,105 @@
 // The video screen: which clip frame belongs to a moment, and the quad that
-// shows the video texture upright, 20 units in front of the eye.
+// shows the video texture upright, 20 units in front of the eye, with the
+// frame of the moment from a clip made here.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "effects/video_screen.h"
+#include "media/data_files.h"
 #include "media/music.h"
 #include "media/video_stream.h"
+#include "platform/window.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/show_state.h"
 
-namespace {} // namespace
+namespace {
+
+constexpr int clipSide = 64;
+
+// Blue-green-red pixels, top row first: red | white over blue | green.
+std::vector<uint8_t> quadrantPicture() {
+    const uint8_t quadrants[2][2][3] = {{{255, 0, 0}, {255, 255, 255}},
+                                        {{0, 0, 255}, {0, 255, 0}}}; // RGB by [lower][right]
+    std::vector<uint8_t> bgr;
+    for (int y = 0; y < clipSide; ++y) {
+        for (int x = 0; x < clipSide; ++x) {
+            const uint8_t* rgb = quadrants[y >= clipSide / 2][x >= clipSide / 2];
+            bgr.insert(bgr.end(), {rgb[2], rgb[1], rgb[0]});
+        }
+    }
+    return bgr;
+}
+
+bool writePacketsOf(AVFormatContext* format, AVCodecContext* codec, AVStream* stream,
+                    const AVFrame* frame) {
+    if (avcodec_send_frame(codec, frame) < 0)
+        return false;
+    AVPacket* packet = av_packet_alloc();
+    while (avcodec_receive_packet(codec, packet) == 0) {
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        av_interleaved_write_frame(format, packet);
+    }
+    av_packet_free(&packet);
+    return true;
+}
+
+// An uncompressed AVI of frameCount frames, all black but frame shownFrame,
+// which shows the quadrant picture.
+bool writeClip(const std::string& path, int frameCount, int shownFrame) {
+    av_log_set_level(AV_LOG_QUIET);
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
+    AVFormatContext* format = nullptr;
+    if (encoder == nullptr ||
+        avformat_alloc_output_context2(&format, nullptr, "avi", path.c_str()) < 0)
+        return false;
+    AVStream* stream = avformat_new_stream(format, nullptr);
+    AVCodecContext* codec = avcodec_alloc_context3(encoder);
+    codec->width = clipSide;
+    codec->height = clipSide;
+    codec->time_base = AVRational{1, 25};
+    codec->pix_fmt = AV_PIX_FMT_BGR24;
+    bool ok = avcodec_open2(codec, encoder, nullptr) >= 0 &&
+              avcodec_parameters_from_context(stream->codecpar, codec) >= 0 &&
+              avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
+    stream->time_base = codec->time_base;
+    ok = ok && avformat_write_header(format, nullptr) >= 0;
+    AVFrame* frame = av_frame_alloc();
+    frame->width = clipSide;
+    frame->height = clipSide;
+    frame->format = AV_PIX_FMT_BGR24;
+    av_frame_get_buffer(frame, 0);
+    const std::vector<uint8_t> shown = quadrantPicture();
+    for (int n = 0; ok && n < frameCount; ++n) {
+        av_frame_make_writable(frame);
+        for (int y = 0; y < clipSide; ++y) {
+            uint8_t* row = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
+            for (int i = 0; i < clipSide * 3; ++i)
+                row[i] = n == shownFrame ? shown[static_cast<size_t>(y) * clipSide * 3 + i] : 0;
+        }
+        frame->pts = n;
+        ok = writePacketsOf(format, codec, stream, frame);
+    }
+    ok = ok && writePacketsOf(format, codec, stream, nullptr) && av_write_trailer(format) == 0;
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+    avio_closep(&format->pb);
+    avformat_free_context(format);
+    return ok;
+}
+
+} // namespace
 
 TEST(VideoFrames, OneFramePerSixtyMillisecondsFromTheStart) {
     const float fromMusic57 = 57000 * 0.001f; // the clock's reading at 57 000 ms
@@ -36,22 +125,27 @@ TEST(VideoFrames, OneFramePerSixtyMillisecondsFromTheStart) {
         EXPECT_EQ(videoFrameAt(56, c.t), c.frame) << c.t;
 }
 
-TEST_F(GlTest, VideoScreenShowsTheTextureUprightOnItsQuad) {
-    // Texels by (s, t): (0, 0) red, (1, 0) green, (0, 1) blue, (1, 1) white.
-    // The video texture has the picture's bottom at t = 0.
-    const uint8_t texels[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-    GLuint texture = makeTestTexture(2, 2, GL_RGB, texels);
-    GLuint saved = videoTexture;
-    videoTexture = texture; // no clip is open: the upload leaves it as it is
+// At 60 s the clip's frame 66 shows. The video texture holds the picture
+// with its bottom at t = 0 and red and blue traded, so its texels by (s, t)
+// are (0, 0) red, (1, 0) green, (0, 1) blue, (1, 1) white.
+TEST_F(GlTest, VideoScreenShowsTheFrameOfTheMomentUprightOnItsQuad) {
+    const int frameAt60 = videoFrameAt(clipStartSeconds, 60000 * 0.001f);
+    ASSERT_EQ(frameAt60, 66);
+    std::string dir = makeTemporaryDirectory();
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + clipFile).parent_path());
+    ASSERT_TRUE(writeClip(dir + "/" + clipFile, 80, frameAt60));
+    platformSendWarningsToStderrOnly(true);
+    loadFrom(dir, initVideo);
+    startSilentMusic();
 
     glMatrixMode(GL_PROJECTION);
     gluPerspective(45, 800.0 / 600.0, 1, 100);
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(3, 2, 1); // the screen does not depend on what the modelview held
     glEnable(GL_DEPTH_TEST);
-    demoTime = 60;
+    setShowTime(60000);
 
-    drawVideoScreen(56, 38);
+    drawVideoScreen(clipStartSeconds);
 
     // 22 x 10.6 units at depth 20: about 797 x 384 pixels, centred.
     int left = firstPixel(screenX(-11, -20)), right = lastPixel(screenX(11, -20));
@@ -72,12 +166,9 @@ TEST_F(GlTest, VideoScreenShowsTheTextureUprightOnItsQuad) {
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(static_cast<GLuint>(bound), texture);
+    EXPECT_EQ(static_cast<GLuint>(bound), videoTexture());
     GLfloat m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
-
-    videoTexture = saved;
-    glDeleteTextures(1, &texture);
 }

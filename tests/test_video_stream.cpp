@@ -25,7 +25,7 @@ extern "C" {
 
 #include "media/video_stream.h"
 #include "platform/video_decoder.h"
-#include "platform/window_system.h"
+#include "platform/window.h"
 #include "tests/support/gl_test.h"
 
 namespace {
@@ -197,21 +197,21 @@ struct Request {
 };
 
 void runRequests(const std::string& clip, const std::vector<Request>& requests) {
-    VideoDecoder* video = platformOpenVideoStream(clip.c_str());
+    VideoDecoder* video = platformOpenVideo(clip.c_str());
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(platformVideoFrameWidth(video), clipWidth);
     EXPECT_EQ(platformVideoFrameHeight(video), clipHeight);
-    ASSERT_TRUE(platformOpenVideoFrames(video, stagingSize, stagingSize));
+    ASSERT_TRUE(platformPrepareVideoFrames(video, stagingSize, stagingSize));
     std::vector<uint8_t> staging(static_cast<size_t>(stagingSize) * stagingSize * 3);
     for (const Request& r : requests) {
         VideoDecoderCounts before = platformVideoDecoderCounts(video);
-        ASSERT_TRUE(platformGetVideoFrame(video, r.frame, staging.data())) << r.frame;
+        ASSERT_TRUE(platformDecodeVideoFrame(video, r.frame, staging.data())) << r.frame;
         VideoDecoderCounts after = platformVideoDecoderCounts(video);
         EXPECT_EQ(numberShown(staging), r.shown) << "asked for " << r.frame;
         EXPECT_EQ(after.framesDecoded - before.framesDecoded, r.decodes) << "asked for " << r.frame;
         EXPECT_EQ(after.seeks - before.seeks, r.seeks ? 1u : 0u) << "asked for " << r.frame;
     }
-    platformCloseVideoStream(video);
+    platformCloseVideo(video);
 }
 
 TEST(VideoDecoder, EveryFrameInTurnDecodesOnceWithoutSeeking) {
@@ -273,7 +273,7 @@ TEST(VideoDecoder, MissingOrUnreadableFilesAreNamedOnStandardError) {
     std::ofstream(notVideo) << "this is no video\n";
     for (const std::string& path : {(scratchDirectory() / "missing.avi").string(), notVideo}) {
         testing::internal::CaptureStderr();
-        VideoDecoder* video = platformOpenVideoStream(path.c_str());
+        VideoDecoder* video = platformOpenVideo(path.c_str());
         std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(video, nullptr) << path;
         EXPECT_NE(printed.find(path), std::string::npos) << printed;
@@ -287,7 +287,7 @@ class VideoStreamTest : public GlTest {
   protected:
     static void SetUpTestSuite() {
         GlTest::SetUpTestSuite();
-        platformSetMessageBoxesToStderr(true);
+        platformSendWarningsToStderrOnly(true);
     }
 
     // initVideo as the show runs it, in a directory holding `clip` (if any)
@@ -308,7 +308,7 @@ class VideoStreamTest : public GlTest {
 
     static std::vector<uint8_t> textureImage() {
         std::vector<uint8_t> image(static_cast<size_t>(stagingSize) * stagingSize * 3);
-        glBindTexture(GL_TEXTURE_2D, videoTexture);
+        glBindTexture(GL_TEXTURE_2D, videoTexture());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, image.data());
         return image;
@@ -316,7 +316,7 @@ class VideoStreamTest : public GlTest {
 
     static void fillTexture(uint8_t value) {
         std::vector<uint8_t> image(static_cast<size_t>(stagingSize) * stagingSize * 3, value);
-        glBindTexture(GL_TEXTURE_2D, videoTexture);
+        glBindTexture(GL_TEXTURE_2D, videoTexture());
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, stagingSize, stagingSize, GL_RGB, GL_UNSIGNED_BYTE,
                         image.data());
     }
@@ -331,7 +331,7 @@ class VideoStreamTest : public GlTest {
         fillTexture(0x55);
         glBindTexture(GL_TEXTURE_2D, 0);
         uploadVideoFrame(5);
-        EXPECT_EQ(boundTexture(), videoTexture);
+        EXPECT_EQ(boundTexture(), videoTexture());
         std::vector<uint8_t> image = textureImage();
         EXPECT_EQ(std::count(image.begin(), image.end(), 0x55),
                   static_cast<std::ptrdiff_t>(image.size()));
@@ -345,7 +345,7 @@ TEST_F(VideoStreamTest, MissingClipShowsTheStreamMessageAndLeavesTheTexture) {
     EXPECT_NE(printed.find("Error: Failed To Open The AVI Stream"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Failed To Open The AVI Frame"), std::string::npos) << printed;
     EXPECT_NE(printed.find("data/demo1.avi"), std::string::npos) << printed;
-    ASSERT_NE(videoTexture, 0u);
+    ASSERT_NE(videoTexture(), 0u);
     // The texture exists all the same: 512 x 512, from the black staging image.
     std::vector<uint8_t> image = textureImage();
     EXPECT_EQ(std::count(image.begin(), image.end(), 0), static_cast<std::ptrdiff_t>(image.size()));
@@ -370,7 +370,7 @@ TEST_F(VideoStreamTest, TextureFollowsTheRequestedFrames) {
     std::string printed = initVideoWith(mjpegClip());
     EXPECT_EQ(printed, "");
     GLint filter = 0;
-    glBindTexture(GL_TEXTURE_2D, videoTexture);
+    glBindTexture(GL_TEXTURE_2D, videoTexture());
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
     EXPECT_EQ(filter, GL_NEAREST);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
@@ -380,7 +380,7 @@ TEST_F(VideoStreamTest, TextureFollowsTheRequestedFrames) {
     for (const auto& request : requests) {
         glBindTexture(GL_TEXTURE_2D, 0);
         uploadVideoFrame(request[0]);
-        EXPECT_EQ(boundTexture(), videoTexture);
+        EXPECT_EQ(boundTexture(), videoTexture());
         EXPECT_EQ(numberShown(textureImage()), request[1]) << "asked for " << request[0];
     }
 }
@@ -411,7 +411,7 @@ TEST_F(VideoStreamTest, DrawnUprightWithRedAndBlueTraded) {
     uploadVideoFrame(9); // 00001001
     // The video screen's corners: t = 1 along the top, s = 0 on the left.
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, videoTexture);
+    glBindTexture(GL_TEXTURE_2D, videoTexture());
     glBegin(GL_QUADS);
     glTexCoord2f(1, 1);
     glVertex2f(1, 1);

@@ -1,29 +1,26 @@
-// Cue tracks and ramps.
+// Cue tracks.
 //
 // Three fixed tables of cue moments in the music. Each frame the director
 // steps every track once against demoTime; a track passes at most one cue per
 // step and latches demoTime x 1000, which the scenes use as a phase that jumps
 // at every cue. Nothing rewinds a track: after a backward seek the cues
-// already passed stay passed. Needs demoTime (media/music.h) and nothing else.
+// already passed stay passed.
 #include "timeline/cue_tracks.h"
 
-#include "media/music.h"
 #include "timeline/cue_tables.h"
 
-CueTrack cueTrackA{openingCueTimes, 34, 0, 0.0f, false};
-CueTrack cueTrackB{orbitCueTimes, 42, 0, 0.0f, false};
-CueTrack cueTrackC{greetingCueTimes, 80, 0, 0.0f, true};
-
-float rampBetween(float start, float end, float t) {
-    if (t < start)
-        return 0.0f;
-    if (t < end)
-        return static_cast<float>((static_cast<double>(t) - start) /
-                                  (static_cast<double>(end) - start));
-    return 1.0f;
+template <int count> static constexpr CueTrack trackOf(const double (&times)[count], bool wraps) {
+    return CueTrack{times, count, 0, 0.0f, wraps};
 }
 
-void advanceCueTrack(CueTrack& track) {
+static CueTracks tracks{trackOf(openingCueTimes, false), trackOf(orbitCueTimes, false),
+                        trackOf(greetingCueTimes, true)};
+
+const CueTracks& cueTracks() {
+    return tracks;
+}
+
+void advanceCueTrack(CueTrack& track, float demoTime) {
     // A finished track that does not wrap stays finished.
     if (track.cursor >= track.count)
         return;
@@ -34,4 +31,10 @@ void advanceCueTrack(CueTrack& track) {
     track.latchedMs = static_cast<float>(now * 1000.0);
     if (track.wraps && track.cursor >= track.count)
         track.cursor = 0;
+}
+
+void advanceCueTracks(float demoTime) {
+    advanceCueTrack(tracks.orbit, demoTime);
+    advanceCueTrack(tracks.greeting, demoTime);
+    advanceCueTrack(tracks.opening, demoTime);
 }

@@ -1,5 +1,5 @@
-// Cue tracks and ramps: rampBetween turns demoTime into a 0-to-1 fade value;
-// a CueTrack latches demoTime x 1000 each time the show passes its next cue.
+// Cue tracks: each latches demoTime x 1000 as the show passes its next cue,
+// a phase the cue-driven scenes jump with.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,15 @@ struct CueTrack {
     bool wraps;
 };
 
-extern CueTrack cueTrackA; // the opening field's phase
-extern CueTrack cueTrackB; // the orbit camera's angle (x 3)
-extern CueTrack cueTrackC; // the greeting field's phase
+// The show's three tracks, written by advanceCueTracks alone.
+struct CueTracks {
+    CueTrack opening;  // the opening field's phase
+    CueTrack orbit;    // the orbit camera's angle (x 3)
+    CueTrack greeting; // the greeting field's phase
+};
 
-float rampBetween(float start, float end, float t);
-void advanceCueTrack(CueTrack& track);
+const CueTracks& cueTracks();
+// Steps each of the show's tracks once against demoTime.
+void advanceCueTracks(float demoTime);
+// Passes at most one cue of track: the next one, once demoTime has reached it.
+void advanceCueTrack(CueTrack& track, float demoTime);

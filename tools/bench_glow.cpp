@@ -17,15 +17,16 @@
 #include <vector>
 
 #include "effects/feedback_glow.h"
-#include "platform/window_system.h"
+#include "effects/frame_size.h"
+#include "platform/window.h"
 
-struct GlowParameters {
+struct GlowSettings {
     const char* scene;
     float blurRadius, multiplyPasses, glowLayers, blurGain;
 };
 
 // The spectrum term of the music-driven gains is taken at 0.
-static const GlowParameters timelineGlows[] = {
+static const GlowSettings timelineGlows[] = {
     {"opening field", 2, 1, 2, 1},  {"title cards", 1, 1, 1, 1},
     {"spike scene", 3, 0, 3, 0.8f}, {"video", 1, 1, 2, 0.7f},
     {"orbit scene", 2, 1, 2, 1.0f}, {"greeting, credits", 1, 1, 2, 0.8f},
@@ -51,7 +52,7 @@ static GLuint makePatternTexture() {
     return name;
 }
 
-// A full-screen textured quad standing in for a scene.
+// A full-screen textured quad as the scene under the glow.
 static void drawSceneFrame(GLuint texture) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -79,7 +80,7 @@ static double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // Milliseconds per frame of the scene alone, or of the scene and one glow.
-static double msPerFrame(GLuint texture, const GlowParameters* glow, int calls) {
+static double msPerFrame(GLuint texture, const GlowSettings* glow, int calls) {
     for (int i = 0; i < 10; ++i) {
         drawSceneFrame(texture);
         if (glow != nullptr)
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
                      "usage: vantrel-bench-glow [CALLS]   (CALLS a whole number above 0)\n");
         return 2;
     }
-    if (!platformCreateOffscreenGL(glowWidth, glowHeight))
+    if (!platformCreateOffscreenGL(frameWidth, frameHeight))
         return 1;
     createGlowTextures();
     glEnable(GL_DEPTH_TEST);
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("LP_NUM_THREADS: %s\n", threads != nullptr ? threads : "(default)");
-    std::printf("calls per figure: %d, frame %dx%d\n", calls, glowWidth, glowHeight);
+    std::printf("calls per figure: %d, frame %dx%d\n", calls, frameWidth, frameHeight);
     // The best of three rounds, since the machine may be shared.
     double sceneMs = 1e9;
     double glowMs[6] = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9};
@@ -125,9 +126,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 6; ++i)
             glowMs[i] = std::min(glowMs[i], msPerFrame(texture, &timelineGlows[i], calls));
     }
-    std::printf("%-20s %8.3f ms per frame (the stand-in scene alone)\n", "scene only", sceneMs);
+    std::printf("%-20s %8.3f ms per frame (the test scene alone)\n", "scene only", sceneMs);
     for (int i = 0; i < 6; ++i) {
-        const GlowParameters& glow = timelineGlows[i];
+        const GlowSettings& glow = timelineGlows[i];
         std::printf("%-20s %8.3f ms per glow call  (r %.0f, passes %.0f, layers %.0f)\n",
                     glow.scene, glowMs[i] - sceneMs, glow.blurRadius, glow.multiplyPasses,
                     glow.glowLayers);

@@ -2,7 +2,7 @@
 // decoding it whole into memory (the stream open), the memory the decoded
 // track holds, and one frame's position query and spectrum.
 //
-//   vantrel-bench-music [track.mp3]     (default data/music/track.mp3)
+//   vantrel-bench-music [track.mp3]     (default: the data set's track)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fsound.h"
-#include "platform/fsound_internal.h"
+#include "media/data_files.h"
+#include "platform/music_stream.h"
+#include "platform/music_stream_internal.h"
 
 static double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -37,11 +38,11 @@ static double median(std::vector<double> values) {
 }
 
 int main(int argc, char** argv) {
-    const char* path = argc > 1 ? argv[1] : "data/music/track.mp3";
+    const char* path = argc > 1 ? argv[1] : musicFile;
     auto readStart = std::chrono::steady_clock::now();
     std::ifstream file(path, std::ios::binary);
-    std::vector<char> image((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
+    std::vector<unsigned char> image((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
     double readSeconds = secondsSince(readStart);
     if (image.empty()) {
         std::fprintf(stderr, "vantrel-bench-music: %s: cannot be read or is empty\n", path);
@@ -51,9 +52,7 @@ int main(int argc, char** argv) {
     // The stream open once, for its memory; the decoder alone for its time.
     long rssBefore = statusKb("VmRSS");
     auto openStart = std::chrono::steady_clock::now();
-    FSoundStream* stream =
-        FSOUND_Stream_Open(image.data(), FSOUND_NORMAL | FSOUND_LOADMEMORY | FSOUND_MPEGACCURATE, 0,
-                           static_cast<int32_t>(image.size()));
+    MusicStream* stream = platformOpenMusicStream(image.data(), image.size());
     double firstOpenSeconds = secondsSince(openStart);
     long rssAfter = statusKb("VmRSS");
     long peak = statusKb("VmHWM");
@@ -66,27 +65,27 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 5; ++run) {
         DecodedTrack track;
         auto start = std::chrono::steady_clock::now();
-        decodeMpegAudio(reinterpret_cast<const unsigned char*>(image.data()), image.size(), track);
+        decodeMpegAudio(image.data(), image.size(), track);
         decodeSeconds.push_back(secondsSince(start));
         frames = track.frames;
     }
 
     // Per frame, on the silent clock: the position and the spectrum.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    FSOUND_Init(44100, 32, 0);
-    FSOUND_SetPaused(FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, true), false);
-    FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true);
+    platformOpenSoundOutput();
+    platformPlayMusicStream(stream);
+    platformEnableMusicSpectrum();
     const int calls = 20000;
     float sink = 0;
     auto frameStart = std::chrono::steady_clock::now();
     for (int i = 0; i < calls; ++i) {
-        sink += static_cast<float>(FSOUND_Stream_GetTime(stream));
-        sink += FSOUND_DSP_GetSpectrum()[i % 32];
+        sink += static_cast<float>(platformMusicStreamMs(stream));
+        sink += platformMusicSpectrum()[i % 32];
     }
     double frameMicros = secondsSince(frameStart) * 1e6 / calls;
     auto seekStart = std::chrono::steady_clock::now();
     for (int i = 0; i < calls; ++i)
-        FSOUND_Stream_SetTime(stream, (i * 7919) % 171000);
+        platformSeekMusicStream(stream, (i * 7919) % 171000);
     double seekMicros = secondsSince(seekStart) * 1e6 / calls;
 
     double duration = static_cast<double>(frames) / soundRate;

@@ -5,16 +5,12 @@
 //
 //   vantrel-bench-video [--data DIR] [--passes N]
 //
-// DIR holds data/demo1.avi (default: the working directory). Each pass
+// DIR holds the data set's clip (default: the working directory). Each pass
 // uploads frames 0, 1, ... up to the clip's last, timed from the first call
 // to a glFinish after the last; the FFmpeg passes run
-//   ffmpeg -i data/demo1.avi -vf scale=512:512 -pix_fmt bgr24 -f null -
+//   ffmpeg -i CLIP -vf scale=512:512 -pix_fmt bgr24 -f null -
 // and are timed as whole processes. The passes alternate, so that a busy
 // machine weighs on both alike. Needs an X display for its GL context.
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <GL/gl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,14 +25,14 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "media/data_files.h"
 #include "media/video_stream.h"
 #include "platform/video_decoder.h"
-#include "platform/window_system.h"
+#include "platform/window.h"
 
-static const char clipPath[] = "data/demo1.avi";
-static const char ffmpegCommand[] =
-    "ffmpeg -nostdin -hide_banner -loglevel error -i data/demo1.avi "
-    "-vf scale=512:512 -pix_fmt bgr24 -f null -";
+static const std::string ffmpegCommand =
+    std::string("ffmpeg -nostdin -hide_banner -loglevel error -i ") + clipFile +
+    " -vf scale=512:512 -pix_fmt bgr24 -f null -";
 
 static struct {
     std::string dataDir = ".";
@@ -65,20 +61,15 @@ static void parseOptions(int argc, char** argv) {
 
 // The clip's frame count and size, as its container states them.
 static void describeClip(int& frames, int& width, int& height) {
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, clipPath, nullptr, nullptr) < 0)
-        fail("data/demo1.avi cannot be opened");
-    avformat_find_stream_info(format, nullptr);
-    int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0)
-        fail("data/demo1.avi has no video stream");
-    AVStream* stream = format->streams[index];
-    frames = static_cast<int>(stream->nb_frames);
-    width = stream->codecpar->width;
-    height = stream->codecpar->height;
-    avformat_close_input(&format);
+    VideoDecoder* video = platformOpenVideo(clipFile);
+    if (video == nullptr)
+        fail("the clip cannot be opened");
+    frames = static_cast<int>(platformVideoFrameCount(video));
+    width = platformVideoFrameWidth(video);
+    height = platformVideoFrameHeight(video);
+    platformCloseVideo(video);
     if (frames <= 0)
-        fail("data/demo1.avi does not say how many frames it has");
+        fail("the clip does not say how many frames it has");
 }
 
 // Wall-clock time and processor time (all threads, or all children) of a pass.
@@ -131,13 +122,13 @@ static PassTime timeOurPass(int frames) {
 static PassTime timeDecoderPass(VideoDecoder* decoder, int frames, std::vector<uint8_t>& staging) {
     PassClock start;
     for (int frame = 0; frame < frames; ++frame)
-        platformGetVideoFrame(decoder, frame, staging.data());
+        platformDecodeVideoFrame(decoder, frame, staging.data());
     return ownTime(start);
 }
 
 static PassTime timeFfmpegPass() {
     PassClock start;
-    if (std::system(ffmpegCommand) != 0)
+    if (std::system(ffmpegCommand.c_str()) != 0)
         fail("the ffmpeg command failed");
     return childTime(start);
 }
@@ -172,14 +163,15 @@ int main(int argc, char** argv) {
         fail("the --data directory cannot be entered");
     int frames = 0, width = 0, height = 0;
     describeClip(frames, width, height);
-    platformSetMessageBoxesToStderr(true);
+    platformSendWarningsToStderrOnly(true);
     if (!platformCreateOffscreenGL(64, 64))
         fail("no OpenGL context (is DISPLAY set?)");
     initVideo();
-    VideoDecoder* decoder = platformOpenVideoStream(clipPath);
-    if (decoder == nullptr || !platformOpenVideoFrames(decoder, 512, 512))
-        fail("data/demo1.avi cannot be decoded");
-    std::vector<uint8_t> staging(512 * 512 * 3);
+    VideoDecoder* decoder = platformOpenVideo(clipFile);
+    if (decoder == nullptr ||
+        !platformPrepareVideoFrames(decoder, videoTextureSize, videoTextureSize))
+        fail("the clip cannot be decoded");
+    std::vector<uint8_t> staging(static_cast<size_t>(videoTextureSize) * videoTextureSize * 3);
 
     std::vector<PassTime> ours, decoding, ffmpeg;
     for (int pass = 0; pass < options.passes; ++pass) {
@@ -188,7 +180,7 @@ int main(int argc, char** argv) {
         decoding.push_back(timeDecoderPass(decoder, frames, staging));
     }
     std::printf("clip: %s/%s, %dx%d, %d frames, %d passes each\n", options.dataDir.c_str(),
-                clipPath, width, height, frames, options.passes);
+                clipFile, width, height, frames, options.passes);
     std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("%-40s %15s   %15s\n", "ms per frame", "wall: best  median", "CPU: best  median");
     report("uploadVideoFrame, frames in sequence", ours, frames);

@@ -11,7 +11,6 @@
 // 800 x 600 RGB, top row first, as it would be swapped to the screen. The
 // show runs through its real initialisation and its real draw hook; the only
 // differences are the off-screen frame buffer and the clock.
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,13 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "effects/frame_size.h"
 #include "media/music.h"
-#include "platform/window_system.h"
+#include "platform/png_writer.h"
+#include "platform/window.h"
 #include "shell/demo_hooks.h"
 #include "shell/display_window.h"
 
-static constexpr int frameWidth = 800;
-static constexpr int frameHeight = 600;
 static constexpr double maxFps = 1000;
 
 static const char usageText[] =
@@ -223,26 +222,9 @@ static void prepareOutputDirectory() {
 }
 
 static void writePng(const std::string& path, const std::vector<uint8_t>& rgbTopDown) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        fail("cannot write \"" + path + "\": " + std::strerror(errno));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        fail("cannot write \"" + path + "\": the PNG encoder failed");
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, frameWidth, frameHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < frameHeight; ++y)
-        png_write_row(png, &rgbTopDown[static_cast<size_t>(y) * frameWidth * 3]);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0)
-        fail("cannot write \"" + path + "\": " + std::strerror(errno));
+    PngPicture picture{frameWidth, frameHeight, 3, rgbTopDown.data(), PngColourTag::untagged};
+    if (!platformWritePng(path.c_str(), picture))
+        std::exit(1);
 }
 
 // The frame as it would be swapped: read from the frame buffer, bottom row
@@ -288,22 +270,14 @@ static void showProgress(long long done, long long total) {
 static void startShow() {
     // Nothing is heard: the clock is driven by hand and the device is a dummy.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    platformSetMessageBoxesToStderr(true);
+    platformSendWarningsToStderrOnly(true);
     if (!platformCreateOffscreenGL(frameWidth, frameHeight))
         fail("no OpenGL context can be had (no display? run it under xvfb-run)");
     if (chdir(options.dataDir.c_str()) != 0)
         fail("cannot enter \"" + options.dataDir + "\": " + std::strerror(errno));
-    static KeyState keys;
-    static WindowConfig config;
-    config.keys = &keys;
-    config.title = "Vantrel Engine";
-    config.width = frameWidth;
-    config.height = frameHeight;
-    config.bitsPerPixel = 32;
-    config.fullscreen = 0;
-    config.visible = 1;
     reshapeViewport(frameWidth, frameHeight);
-    demoInit(config, keys);
+    if (!demoInit())
+        std::exit(1); // the music's failure, already reported
 }
 
 int main(int argc, char** argv) {

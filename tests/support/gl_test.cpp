@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/window_system.h"
+#include "platform/window.h"
 #include "tests/support/x_display.h"
 
 static bool contextReady;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "media/data_files.h"
 #include "meshes.h"
 #include "music.h"
 #include "pictures.h"
@@ -36,41 +37,57 @@ bool writePicture(const std::string& path, const Raster& raster, int channels) {
 const Colour guessAccent{1.0f, 0.45f, 0.15f, 1}, whoisAccent{0.25f, 0.75f, 1.0f, 1},
     backAccent{0.95f, 0.2f, 0.55f, 1};
 
-const Job jobs[] = {
-    {"data/music/track.mp3", writeMusicTrack},
-    {"data/demo1.avi", writeDemoClip},
-    {"data/3d/smoothspike.obj", [](const std::string& p) { return writeSpikeMesh(p, 0); }},
-    {"data/3d/smoothspike2.obj", [](const std::string& p) { return writeSpikeMesh(p, 1); }},
-    {"data/textures/org.png",
+// The file the show loads into the slot; null for a slot it does not load.
+constexpr const char* texturePath(TextureSlot slot) {
+    for (const TextureFile& file : textureFiles)
+        if (file.slot == slot)
+            return file.path;
+    return nullptr;
+}
+
+constexpr Job jobs[] = {
+    {musicFile, writeMusicTrack},
+    {clipFile, writeDemoClip},
+    {spikeMeshFile, [](const std::string& p) { return writeSpikeMesh(p, 0); }},
+    {orbitMeshFile, [](const std::string& p) { return writeSpikeMesh(p, 1); }},
+    {texturePath(orbSpriteSlot),
      [](const std::string& p) { return writePicture(p, makeOrbSprite(), 3); }},
-    {"data/textures/block.png",
+    {texturePath(blockSpriteSlot),
      [](const std::string& p) { return writePicture(p, makeBlockSprite(), 3); }},
-    {"data/textures/back7.png",
+    {texturePath(openingBackgroundSlot),
      [](const std::string& p) { return writePicture(p, makeOpeningBackground(), 3); }},
-    {"data/textures/env3.png",
+    {texturePath(sphereMapSlot),
      [](const std::string& p) { return writePicture(p, makeChromeSphereMap(), 3); }},
-    {"data/textures/envifoo.png",
+    {texturePath(greetingSpriteSlot),
      [](const std::string& p) { return writePicture(p, makeGreetingSprite(), 3); }},
-    {"data/textures/font.png",
-     [](const std::string& p) { return writePicture(p, makeFontSheet(), 4); }},
-    {"data/overlay/guess.png",
+    {fontFile, [](const std::string& p) { return writePicture(p, makeFontSheet(), 4); }},
+    {texturePath(guessCardSlot),
      [](const std::string& p) {
          return writePicture(p, makeTitleCard("GUESS", "who else", guessAccent), 3);
      }},
-    {"data/overlay/whois.png",
+    {texturePath(whoisCardSlot),
      [](const std::string& p) {
          return writePicture(p, makeTitleCard("WHO IS", "on the floor", whoisAccent), 3);
      }},
-    {"data/overlay/back.png",
+    {texturePath(backCardSlot),
      [](const std::string& p) {
          return writePicture(p, makeTitleCard("BACK", "in full colour", backAccent), 3);
      }},
-    {"data/overlay/lorv.png", [](const std::string& p) { return writePicture(p, makeLogo(), 4); }},
-    {"data/overlay/lorv_mask.png",
+    {texturePath(logoSlot), [](const std::string& p) { return writePicture(p, makeLogo(), 4); }},
+    {texturePath(logoMaskSlot),
      [](const std::string& p) { return writePicture(p, makeLogoMask(), 3); }},
     {"resources/startup_picture.png",
      [](const std::string& p) { return writePicture(p, makeFacadePicture(), 3); }},
 };
+
+constexpr bool everyJobHasAPath() {
+    for (const Job& job : jobs)
+        if (job.path == nullptr)
+            return false;
+    return true;
+}
+static_assert(everyJobHasAPath(), "a picture's slot has no file in textureFiles");
+
 const int jobCount = sizeof jobs / sizeof jobs[0];
 
 double secondsSince(std::chrono::steady_clock::time_point start) {

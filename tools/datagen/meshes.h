@@ -3,5 +3,6 @@
 
 #include <string>
 
-// which 0: data/3d/smoothspike.obj, which 1: data/3d/smoothspike2.obj.
+// which 0: the spike scene's mesh (spikeMeshFile in media/data_files.h),
+// which 1: the orbiting mesh (orbitMeshFile).
 bool writeSpikeMesh(const std::string& path, int which);

@@ -1,18 +1,19 @@
-// The pictures of the data set. Each maker returns the finished raster,
-// stored the way the show reads it (mirrored where its mapping mirrors).
+// The pictures of the data set, named below by their texture slots and files
+// in media/data_files.h. Each maker returns the finished raster, stored the
+// way the show reads it (mirrored where its mapping mirrors).
 #pragma once
 
 #include "raster.h"
 
 // Sprites laid down with a multiplicative blend: white leaves the frame as it is.
-Raster makeOrbSprite();      // textures/org.png: a small violet orb
-Raster makeBlockSprite();    // textures/block.png: a glass tile
-Raster makeGreetingSprite(); // textures/envifoo.png: a stained-glass rosette
+Raster makeOrbSprite();      // orbSpriteSlot: a small violet orb
+Raster makeBlockSprite();    // blockSpriteSlot: a glass tile
+Raster makeGreetingSprite(); // greetingSpriteSlot: a stained-glass rosette
 
-Raster makeOpeningBackground(); // textures/back7.png: dusk over hills
-Raster makeChromeSphereMap();   // textures/env3.png: sky, horizon, ground, highlights
+Raster makeOpeningBackground(); // openingBackgroundSlot: dusk over hills
+Raster makeChromeSphereMap();   // sphereMapSlot: sky, horizon, ground, highlights
 
-// textures/font.png: 16 x 16 cells of 32 pixels, white with coverage alpha;
+// The font sheet (fontFile): 16 x 16 cells of 32 pixels, white with coverage alpha;
 // printable ASCII from cell 0 (cell = code - 32) in a bold monospaced face,
 // the same characters from cell 128 in a serif italic. The sheet is stored
 // mirrored top to bottom, so the text drawing shows the glyphs upright.

@@ -1,5 +1,5 @@
-// Writes pictures as PNG files with libpng: 8 bits a channel, RGB or RGBA,
-// no time stamp or text chunks, so the same picture always gives the same bytes.
+// Writes pictures as PNG files: 8 bits a channel, RGB or RGBA, the same
+// picture always the same bytes.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // The show's timing as the music is written to it: one tempo for the whole
-// track, and the clip's clock. The clip uses the music's grid so that its
-// pulses fall on the beats.
+// track, and the clip's frames. The clip uses the music's grid so that its
+// pulses fall on the beats; its clock (clipStartSeconds, clipFrameMs) is the
+// show's, in media/data_files.h.
 #pragma once
 
 constexpr double beatsPerMinute = 160.0;
@@ -11,8 +12,6 @@ constexpr double barSeconds = 4 * beatSeconds;        // 1.5 s
 // and so do the clip's pulses.
 constexpr double videoGrooveStart = 57.0;
 
-// The clip: its frame n belongs to the show time clipStart + n x 60 ms.
-constexpr double clipStart = 56.0;
-constexpr double clipFrameSeconds = 0.06;
+// The clip's length and frame size.
 constexpr int clipFrameCount = 680;
 constexpr int clipWidth = 320, clipHeight = 240;

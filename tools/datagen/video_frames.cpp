@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "media/data_files.h"
 #include "noise.h"
 #include "show_timing.h"
 
@@ -18,6 +19,7 @@ const double pi = 3.14159265358979323846;
 const double grooveStart = videoGrooveStart;
 const int mapSize = 256; // the hills' height map, tiling
 const int sineSteps = 4096;
+const double clipFrameSeconds = clipFrameMs / 1000.0;
 
 struct Rgb {
     double r, g, b;
@@ -275,7 +277,7 @@ void paintHills(const ClipPainter& painter, double t, double pulse, std::vector<
 }
 
 uint8_t toByte(double v) {
-    return (uint8_t)(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
+    return (uint8_t)std::floor(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
 }
 
 } // namespace
@@ -294,7 +296,7 @@ void closeClipPainter(ClipPainter* painter) {
 }
 
 void paintClipFrame(ClipPainter* painter, int frame, std::vector<uint8_t>& rgb) {
-    double t = clipStart + frame * clipFrameSeconds;
+    double t = clipStartSeconds + frame * clipFrameSeconds;
     double pulse = beatPulse(t);
     std::vector<Rgb> picture(clipWidth * clipHeight);
     const double firstCut = grooveStart + 8 * barSeconds, secondCut = firstCut + 8 * barSeconds;

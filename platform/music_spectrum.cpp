@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "platform/fsound_internal.h"
+#include "platform/music_stream_internal.h"
 
 static struct {
     kiss_fftr_cfg fft = nullptr;

@@ -1,11 +1,10 @@
 // Modal dialogs on GTK 3: builds a dialog from a GtkBuilder template in the
-// program's resources, turns its dialog units into pixels, and turns clicks,
-// Escape and close requests into commands for the dialog procedure.
+// program's resources, turns its dialog units into pixels, and hands clicks
+// to the dialog's button handler.
 //
-// Needs GTK 3 and the resource bundle compiled from resources/. GTK starts
-// without touching the process locale, so that numbers read the same under
-// every locale ("1.5" is one and a half, never one).
-#include "platform/gtk_dialog.h"
+// GTK starts without touching the process locale, so that numbers read the
+// same under every locale ("1.5" is one and a half, never one).
+#include "platform/dialog.h"
 
 #include <gtk/gtk.h>
 
@@ -28,10 +27,9 @@ constexpr double pixelsPerUnitDown = 1.6;
 struct PlatformDialog {
     GtkBuilder* builder;
     GtkWindow* window;
-    PlatformDialogProc procedure;
-    bool ended;
-    intptr_t result;
-    bool settingState; // a state the program sets sends no command
+    DialogButtonHandler onButton;
+    void* context;
+    int endedBy; // the button that ended the dialog, -1 while it runs
 };
 
 static struct {
@@ -140,10 +138,10 @@ static void layOutInPixels(GtkWindow* window) {
 }
 
 // ---------------------------------------------------------------------------
-// Commands
+// Buttons
 
-// A control's id is its command number; -1 for any other id.
-static int commandNumber(GObject* control) {
+// A control's id is its number; -1 for any other id.
+static int controlNumber(GObject* control) {
     const char* id = gtk_buildable_get_name(GTK_BUILDABLE(control));
     if (id == nullptr || id[0] == '\0')
         return -1;
@@ -154,27 +152,20 @@ static int commandNumber(GObject* control) {
     return static_cast<int>(number);
 }
 
-static void sendCommand(PlatformDialog* dialog, int command) {
-    dialog->procedure(dialog, WM_COMMAND, static_cast<uintptr_t>(command), 0);
-}
-
 static void onClicked(GtkButton* button, gpointer data) {
     auto* dialog = static_cast<PlatformDialog*>(data);
-    int command = commandNumber(G_OBJECT(button));
-    if (!dialog->settingState && command >= 0)
-        sendCommand(dialog, command);
+    int number = controlNumber(G_OBJECT(button));
+    if (number >= 0 && dialog->endedBy < 0 && dialog->onButton(dialog, number, dialog->context))
+        dialog->endedBy = number;
 }
 
-static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
-    if (event->keyval != GDK_KEY_Escape)
-        return FALSE;
-    sendCommand(static_cast<PlatformDialog*>(data), IDCANCEL);
+// Escape and the window manager's close change nothing: only a button ends the dialog.
+static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
+    return event->keyval == GDK_KEY_Escape ? TRUE : FALSE;
+}
+
+static gboolean onCloseRequest(GtkWidget*, GdkEvent*, gpointer) {
     return TRUE;
-}
-
-static gboolean onCloseRequest(GtkWidget*, GdkEvent*, gpointer data) {
-    sendCommand(static_cast<PlatformDialog*>(data), IDCANCEL);
-    return TRUE; // the dialog stays: the procedure ends it, or nothing does
 }
 
 static void connectControls(PlatformDialog* dialog) {
@@ -183,20 +174,17 @@ static void connectControls(PlatformDialog* dialog) {
         if (GTK_IS_BUTTON(item->data))
             g_signal_connect(item->data, "clicked", G_CALLBACK(onClicked), dialog);
     g_slist_free(objects);
-    g_signal_connect(dialog->window, "key-press-event", G_CALLBACK(onKeyPress), dialog);
-    g_signal_connect(dialog->window, "delete-event", G_CALLBACK(onCloseRequest), dialog);
+    g_signal_connect(dialog->window, "key-press-event", G_CALLBACK(onKeyPress), nullptr);
+    g_signal_connect(dialog->window, "delete-event", G_CALLBACK(onCloseRequest), nullptr);
 }
 
 // ---------------------------------------------------------------------------
 // Running
 
-static void showDialog(PlatformDialog* dialog, bool focusFirstControl) {
+// Showing a window focuses its first control; the dialog starts with none.
+static void showDialog(PlatformDialog* dialog) {
     gtk_widget_show_all(GTK_WIDGET(dialog->window));
-    // Showing a window focuses its first control; the procedure decides.
-    if (focusFirstControl)
-        gtk_widget_child_focus(GTK_WIDGET(dialog->window), GTK_DIR_TAB_FORWARD);
-    else
-        gtk_window_set_focus(dialog->window, nullptr);
+    gtk_window_set_focus(dialog->window, nullptr);
 }
 
 // Lets the dialog vanish from the screen before whatever window comes next.
@@ -208,7 +196,7 @@ static void closeDialog(PlatformDialog* dialog) {
     gdk_display_sync(gdk_display_get_default());
 }
 
-intptr_t platformDialogBox(const char* name, PlatformDialogProc procedure, intptr_t initParam) {
+int platformRunDialog(const char* name, DialogButtonHandler onButton, void* context) {
     if (!startGtk()) {
         reportNoDisplay();
         return -1;
@@ -217,42 +205,19 @@ intptr_t platformDialogBox(const char* name, PlatformDialogProc procedure, intpt
     if (builder == nullptr)
         return -1;
     applyStyleSheet(name);
-    PlatformDialog dialog{
-        builder, GTK_WINDOW(gtk_builder_get_object(builder, "dialog")), procedure, false, 0, false};
+    PlatformDialog dialog{builder, GTK_WINDOW(gtk_builder_get_object(builder, "dialog")), onButton,
+                          context, -1};
     layOutInPixels(dialog.window);
     connectControls(&dialog);
-    bool focusFirstControl = procedure(&dialog, WM_INITDIALOG, 0, initParam) != 0;
-    if (!dialog.ended)
-        showDialog(&dialog, focusFirstControl);
-    while (!dialog.ended)
+    showDialog(&dialog);
+    while (dialog.endedBy < 0)
         gtk_main_iteration();
     closeDialog(&dialog);
-    return dialog.result;
+    return dialog.endedBy;
 }
 
-void platformEndDialog(PlatformDialog* dialog, intptr_t result) {
-    dialog->ended = true;
-    dialog->result = result;
-}
-
-static GtkToggleButton* toggleButton(PlatformDialog* dialog, int control) {
-    std::string id = std::to_string(control);
+bool platformDialogToggleOn(PlatformDialog* dialog, int toggle) {
+    std::string id = std::to_string(toggle);
     GObject* object = gtk_builder_get_object(dialog->builder, id.c_str());
-    return GTK_IS_TOGGLE_BUTTON(object) ? GTK_TOGGLE_BUTTON(object) : nullptr;
-}
-
-void platformCheckDlgButton(PlatformDialog* dialog, int control, uint32_t state) {
-    GtkToggleButton* button = toggleButton(dialog, control);
-    if (button == nullptr)
-        return;
-    dialog->settingState = true;
-    gtk_toggle_button_set_active(button, state == BST_CHECKED);
-    dialog->settingState = false;
-}
-
-uint32_t platformIsDlgButtonChecked(PlatformDialog* dialog, int control) {
-    GtkToggleButton* button = toggleButton(dialog, control);
-    if (button == nullptr)
-        return BST_UNCHECKED;
-    return gtk_toggle_button_get_active(button) ? BST_CHECKED : BST_UNCHECKED;
+    return GTK_IS_TOGGLE_BUTTON(object) && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(object));
 }

@@ -20,7 +20,7 @@ extern "C" {
 #include <cstring>
 #include <new>
 
-#include "platform/fsound_internal.h"
+#include "platform/music_stream_internal.h"
 
 namespace {
 

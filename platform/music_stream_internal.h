@@ -1,4 +1,4 @@
-// The sound library's inner parts, shared by its files and by its tests:
+// The music stream's inner parts, shared by its files and by its tests:
 // decoding a memory image into PCM, the stream clock that the audio callback
 // and the main thread share, and the spectrum. Times are passed in as steady
 // clock nanoseconds so that the tests can drive the clock in simulated time.
@@ -32,17 +32,17 @@ int64_t steadyNowNs();
 // The clock. Main thread: everything but clockFillAudio, which is the audio
 // callback's and neither waits nor allocates.
 void clockUseDevice(bool device, int64_t latencyFrames);
-void clockStartChannel(const DecodedTrack* track, bool paused, int64_t nowNs);
-void clockSetPaused(bool paused, int64_t nowNs);
+// Plays track from frame 0; null stops playing.
+void clockStartChannel(const DecodedTrack* track, int64_t nowNs);
 void clockSeek(int64_t frame, int64_t nowNs);
 void clockSetManual(int64_t frame);
 int64_t clockHeardFrame(int64_t nowNs); // never falls, but for a seek
-bool clockSounding();                   // a track is on the channel and plays
+bool clockSounding();                   // a track plays
 void clockFillAudio(int16_t* out, int32_t frames, int64_t nowNs);
 
 // The 512 levels of the 1024 mono-mixed samples centred on heardFrame.
 void prepareSpectrum();
 void computeSpectrum(const DecodedTrack& track, int64_t heardFrame, float* levels);
 
-// The last time FSOUND_Stream_SetTime was asked for, as it was passed.
+// The last time a seek asked for, as it was passed.
 int32_t lastRequestedStreamTime();

@@ -7,8 +7,8 @@
 // that frames at any rate see the time rise evenly; it never reports a frame
 // lower than the last one, except after a seek.
 //
-// A seek, a start or a pause is a request: one atomic word holding the
-// target frame, the paused flag and a generation number. The callback takes
+// A seek or a start is a request: one atomic word holding the target frame
+// and a generation number. The callback takes
 // it up at its next call; until an anchor answers it, the main thread reports
 // the target, and it goes on reporting the target until that frame is heard.
 // The anchor travels under a sequence counter, so the callback never waits.
@@ -20,14 +20,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/fsound_internal.h"
+#include "platform/music_stream_internal.h"
 
 namespace {
 
 constexpr int frameBits = 40; // 2^40 frames: about 290 days
 constexpr uint64_t frameMask = (uint64_t{1} << frameBits) - 1;
-constexpr uint64_t pausedBit = uint64_t{1} << frameBits;
-constexpr int generationShift = frameBits + 1;
+constexpr int generationShift = frameBits;
 
 // Beyond this the smooth clock jumps to the device's rather than slewing.
 constexpr double snapFrames = 0.05 * soundRate;
@@ -67,8 +66,7 @@ static struct {
 // The main thread's own.
 static struct {
     bool device = false;
-    bool started = false; // a track is on the channel
-    bool paused = true;
+    bool started = false; // a track plays
     bool manual = false;
     uint32_t generation = 0;
     double position = 0; // the frame last reported
@@ -137,8 +135,7 @@ void clockFillAudio(int16_t* out, int32_t frames, int64_t nowNs) {
         feeder.cursor = static_cast<int64_t>(request & frameMask);
     }
     const DecodedTrack* track = shared.track.load(std::memory_order_acquire);
-    bool paused = (request & pausedBit) != 0;
-    if (paused || track == nullptr) {
+    if (track == nullptr) {
         std::memset(out, 0, static_cast<size_t>(frames) * 4);
         publishAnchor({feeder.cursor, nowNs, feeder.cursor, generation, false});
         return;
@@ -175,25 +172,24 @@ static Anchor readAnchor() {
     return streamClock.lastAnchor;
 }
 
-static void sendRequest(int64_t frame, bool paused) {
+static void sendRequest(int64_t frame) {
     streamClock.generation = (streamClock.generation + 1) & ((1u << (64 - generationShift)) - 1);
-    uint64_t request = (uint64_t{streamClock.generation} << generationShift) |
-                       (paused ? pausedBit : 0) | static_cast<uint64_t>(clampFrame(frame));
+    uint64_t request =
+        (uint64_t{streamClock.generation} << generationShift) | static_cast<uint64_t>(frame);
     shared.request.store(request, std::memory_order_release);
 }
 
-// Every start, seek and pause puts the clock at frame and holds it there
-// until the device has played up to it.
-static void moveTo(int64_t frame, bool paused, int64_t nowNs) {
+// Every start and seek puts the clock at frame and holds it there until the
+// device has played up to it.
+static void moveTo(int64_t frame, int64_t nowNs) {
     frame = clampFrame(frame);
-    streamClock.paused = paused;
     streamClock.position = static_cast<double>(frame);
     streamClock.holding = true;
     streamClock.lastReadNs = nowNs;
     streamClock.manualFrame = frame;
     streamClock.silentBaseFrame = frame;
     streamClock.silentBaseNs = nowNs;
-    sendRequest(frame, paused);
+    sendRequest(frame);
 }
 
 void clockUseDevice(bool device, int64_t latencyFrames) {
@@ -201,22 +197,16 @@ void clockUseDevice(bool device, int64_t latencyFrames) {
     shared.latencyFrames.store(latencyFrames, std::memory_order_relaxed);
 }
 
-void clockStartChannel(const DecodedTrack* track, bool paused, int64_t nowNs) {
+void clockStartChannel(const DecodedTrack* track, int64_t nowNs) {
     streamClock.started = track != nullptr;
     streamClock.manual = false;
     shared.muted.store(false, std::memory_order_relaxed);
     shared.track.store(track, std::memory_order_release);
-    moveTo(0, paused, nowNs);
-}
-
-void clockSetPaused(bool paused, int64_t nowNs) {
-    if (paused == streamClock.paused)
-        return;
-    moveTo(clockHeardFrame(nowNs), paused, nowNs);
+    moveTo(0, nowNs);
 }
 
 void clockSeek(int64_t frame, int64_t nowNs) {
-    moveTo(frame, streamClock.paused, nowNs);
+    moveTo(frame, nowNs);
 }
 
 void clockSetManual(int64_t frame) {
@@ -226,12 +216,10 @@ void clockSetManual(int64_t frame) {
 }
 
 bool clockSounding() {
-    return streamClock.started && (streamClock.manual || !streamClock.paused);
+    return streamClock.started;
 }
 
 static int64_t silentFrame(int64_t nowNs) {
-    if (streamClock.paused)
-        return streamClock.silentBaseFrame;
     return streamClock.silentBaseFrame +
            static_cast<int64_t>(std::floor(framesIn(nowNs - streamClock.silentBaseNs)));
 }
@@ -240,7 +228,7 @@ static int64_t silentFrame(int64_t nowNs) {
 // extrapolated with the steady clock and slewed towards each new anchor.
 static int64_t deviceFrame(int64_t nowNs) {
     Anchor anchor = readAnchor();
-    if (streamClock.paused || anchor.generation != streamClock.generation || !anchor.advancing)
+    if (anchor.generation != streamClock.generation || !anchor.advancing)
         return static_cast<int64_t>(streamClock.position);
     double heard = static_cast<double>(anchor.frame) + framesIn(nowNs - anchor.timeNs);
     if (heard > static_cast<double>(anchor.limitFrame))

@@ -1,14 +1,14 @@
-// The sound library's calls: the output device, the one channel, the stream
-// and the spectrum unit.
+// The music stream's calls: the output device, the playing stream and the
+// spectrum.
 //
-// FSOUND_Init opens SDL's default sound device (its own audio subsystem; the
-// window system owns SDL's video and SDL_Quit) for 16-bit stereo at 44.1 kHz
-// and starts it at once, playing silence until a stream is released. When no
+// The sound output is SDL's default sound device (its own audio subsystem;
+// the window owns SDL's video and SDL_Quit), opened for 16-bit stereo at
+// 44.1 kHz and started at once, playing silence until a stream plays. When no
 // device opens, or SDL offers only its dummy driver, one line on standard
 // error says so and the stream runs on a silent real-time clock. Everything
 // here runs on the main thread; the audio callback only copies (see the
 // clock).
-#include "platform/fsound.h"
+#include "platform/music_stream.h"
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
@@ -18,27 +18,20 @@
 #include <cstring>
 #include <new>
 
-#include "platform/fsound_internal.h"
+#include "platform/music_stream_internal.h"
 
-struct FSoundStream {
+struct MusicStream {
     DecodedTrack track;
-};
-
-struct FSoundDspUnit {
-    bool active;
 };
 
 constexpr int32_t deviceBufferFrames = 1024; // about 23 ms
 
 static struct {
-    int32_t outputType = FSOUND_OUTPUT_WINMM;
-    bool initialised = false;
+    bool outputOpen = false;
     bool audioSubsystem = false;
     SDL_AudioDeviceID device = 0;
-    int32_t maxChannels = 32;
-    FSoundStream* playing = nullptr; // the stream on the channel
-    int32_t channel = -1;
-    FSoundDspUnit fftUnit{false};
+    const MusicStream* playing = nullptr;
+    bool spectrumEnabled = false;
     float levels[spectrumLevels];
     int32_t lastRequestedTime = 0;
 } sound;
@@ -53,7 +46,7 @@ static void useSilentClock(const char* why) {
 }
 
 // libasound reports a missing card on standard error itself, eight lines of
-// it; the library says so in one line of its own instead.
+// it; the stream says so in one line of its own instead.
 static int muteStandardError() {
     std::fflush(stderr);
     int saved = dup(STDERR_FILENO);
@@ -84,8 +77,11 @@ static SDL_AudioDeviceID openDefaultDevice(SDL_AudioSpec& obtained) {
     return SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
 }
 
-// True when a device plays; the dummy driver plays nothing, so it counts as none.
-static bool openDevice() {
+bool platformOpenSoundOutput() {
+    if (sound.outputOpen)
+        return sound.device != 0;
+    sound.outputOpen = true;
+    prepareSpectrum();
     int savedError = muteStandardError();
     bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     const char* driver = initialised ? SDL_GetCurrentAudioDriver() : nullptr;
@@ -99,6 +95,7 @@ static bool openDevice() {
         return false;
     }
     sound.audioSubsystem = true;
+    // The dummy driver plays nothing, so it counts as no device.
     if (dummy) {
         useSilentClock("only the dummy audio driver");
         return false;
@@ -113,100 +110,71 @@ static bool openDevice() {
     return true;
 }
 
-bool FSOUND_SetOutput(int32_t outputType) {
-    if (sound.initialised)
-        return false;
-    sound.outputType = outputType;
-    return true;
-}
-
-bool FSOUND_Init(int32_t /*mixRate*/, int32_t maxChannels, uint32_t /*flags*/) {
-    if (sound.initialised)
-        return true;
-    sound.initialised = true;
-    sound.maxChannels = maxChannels > 0 ? maxChannels : 1;
-    prepareSpectrum();
-    return openDevice();
-}
-
-void FSOUND_Close() {
+void platformCloseSoundOutput() {
     if (sound.device != 0)
         SDL_CloseAudioDevice(sound.device);
     if (sound.audioSubsystem)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sound.device = 0;
     sound.audioSubsystem = false;
-    sound.initialised = false;
+    sound.outputOpen = false;
     clockUseDevice(false, 0);
 }
 
-FSoundStream* FSOUND_Stream_Open(const char* data, uint32_t mode, int32_t offset, int32_t length) {
-    if ((mode & FSOUND_LOADMEMORY) == 0 || data == nullptr || offset < 0 || length <= 0)
+MusicStream* platformOpenMusicStream(const unsigned char* image, size_t size) {
+    if (image == nullptr || size == 0)
         return nullptr;
-    FSoundStream* stream = new (std::nothrow) FSoundStream;
+    MusicStream* stream = new (std::nothrow) MusicStream;
     if (stream == nullptr)
         return nullptr;
-    const unsigned char* image = reinterpret_cast<const unsigned char*>(data) + offset;
-    if (!decodeMpegAudio(image, static_cast<size_t>(length), stream->track)) {
+    if (!decodeMpegAudio(image, size, stream->track)) {
         delete stream;
         return nullptr;
     }
     return stream;
 }
 
-// One stream plays at a time, on whichever channel it was given.
-int32_t FSOUND_Stream_PlayEx(int32_t channel, FSoundStream* stream, FSoundDspUnit* /*dsp*/,
-                             bool paused) {
-    if (stream == nullptr || channel < FSOUND_FREE || channel >= sound.maxChannels)
-        return -1;
+void platformCloseMusicStream(MusicStream* stream) {
+    if (stream == nullptr)
+        return;
+    if (stream == sound.playing) {
+        clockStartChannel(nullptr, steadyNowNs());
+        sound.playing = nullptr;
+    }
+    delete stream;
+}
+
+void platformPlayMusicStream(MusicStream* stream) {
+    if (stream == nullptr)
+        return;
     sound.playing = stream;
-    sound.channel = channel == FSOUND_FREE ? 0 : channel;
-    clockStartChannel(&stream->track, paused, steadyNowNs());
-    return sound.channel;
+    clockStartChannel(&stream->track, steadyNowNs());
 }
 
-bool FSOUND_SetPaused(int32_t channel, bool paused) {
-    if (sound.playing == nullptr || channel != sound.channel)
-        return false;
-    clockSetPaused(paused, steadyNowNs());
-    return true;
-}
-
-int32_t FSOUND_Stream_GetTime(FSoundStream* stream) {
+int32_t platformMusicStreamMs(const MusicStream* stream) {
     if (stream == nullptr || stream != sound.playing)
         return 0;
     return msFromFrame(clockHeardFrame(steadyNowNs()));
 }
 
-bool FSOUND_Stream_SetTime(FSoundStream* stream, int32_t ms) {
+void platformSeekMusicStream(MusicStream* stream, int32_t ms) {
     sound.lastRequestedTime = ms;
-    if (stream == nullptr || stream != sound.playing)
-        return false;
-    clockSeek(frameFromMs(ms), steadyNowNs());
-    return true;
+    if (stream != nullptr && stream == sound.playing)
+        clockSeek(frameFromMs(ms), steadyNowNs());
 }
 
-bool FSOUND_Stream_SetManualTime(FSoundStream* stream, int32_t ms) {
-    if (stream == nullptr || stream != sound.playing)
-        return false;
-    clockSetManual(frameFromMs(ms));
-    return true;
+void platformSetManualMusicTime(MusicStream* stream, int32_t ms) {
+    if (stream != nullptr && stream == sound.playing)
+        clockSetManual(frameFromMs(ms));
 }
 
-FSoundDspUnit* FSOUND_DSP_GetFFTUnit() {
+void platformEnableMusicSpectrum() {
     prepareSpectrum();
-    return &sound.fftUnit;
+    sound.spectrumEnabled = true;
 }
 
-bool FSOUND_DSP_SetActive(FSoundDspUnit* unit, bool active) {
-    if (unit != &sound.fftUnit)
-        return false;
-    unit->active = active;
-    return true;
-}
-
-float* FSOUND_DSP_GetSpectrum() {
-    if (!sound.fftUnit.active || sound.playing == nullptr || !clockSounding()) {
+const float* platformMusicSpectrum() {
+    if (!sound.spectrumEnabled || sound.playing == nullptr || !clockSounding()) {
         std::memset(sound.levels, 0, sizeof sound.levels);
         return sound.levels;
     }

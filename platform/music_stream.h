@@ -1,0 +1,43 @@
+// The music stream: one MP3 track, decoded whole from a memory image, plays
+// through the system's sound device; its play position is the show's clock
+// and its spectrum feeds the effects.
+//
+// Without a sound device the stream plays on a silent real-time clock. A
+// manual clock lets a caller set the stream time itself; the spectrum then
+// follows that time and nothing is heard.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct MusicStream; // a decoded track
+
+// Opens the sound device, or without one (SDL's dummy driver counts as none)
+// the silent clock, after one line on standard error. True when a device plays.
+bool platformOpenSoundOutput();
+void platformCloseSoundOutput();
+
+// Decodes the whole MPEG audio image of size bytes; null when it holds none.
+MusicStream* platformOpenMusicStream(const unsigned char* image, size_t size);
+void platformCloseMusicStream(MusicStream* stream);
+
+// Puts the stream on the output and plays it from position 0. One stream
+// plays at a time; the others stand at 0.
+void platformPlayMusicStream(MusicStream* stream);
+
+// The position heard now, in whole milliseconds. Past the end of the track it
+// goes on in silence.
+int32_t platformMusicStreamMs(const MusicStream* stream);
+// Moves the stream to ms at once; a time below 0 plays from 0.
+void platformSeekMusicStream(MusicStream* stream, int32_t ms);
+// From now on the stream time is the one last given here (below 0: 0), seeks
+// included; nothing more is heard.
+void platformSetManualMusicTime(MusicStream* stream, int32_t ms);
+
+// The spectrum is computed only once it is asked for here.
+void platformEnableMusicSpectrum();
+// 512 levels of the 1024 samples around the one heard now, entry k centred on
+// k x 44100 / 1024 Hz; a full-scale sine reads 1.0 in its entry. Zeros until a
+// stream plays and the spectrum is enabled. The table stays valid and is
+// refreshed by each call.
+const float* platformMusicSpectrum();

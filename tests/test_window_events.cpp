@@ -1,0 +1,120 @@
+// The window's events in the shell's state (keys, visible flag, viewport,
+// quit), the keyboard controls' quit keys and the base projection.
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <cmath>
+
+#include "shell/display_window.h"
+#include "shell/window_events.h"
+#include "tests/support/gl_test.h"
+
+namespace {
+
+struct ShellEvents : GlTest {
+    ShellState shell{};
+
+    void SetUp() override {
+        GlTest::SetUp();
+        shell = ShellState{};
+    }
+    void send(WindowEventKind kind, Key key = keyEscape, int width = 0, int height = 0,
+              int signal = 0) {
+        handleWindowEvent(shell, WindowEvent{kind, key, width, height, signal});
+    }
+    static void expectViewport(int width, int height) {
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], width);
+        EXPECT_EQ(viewport[3], height);
+    }
+};
+
+TEST_F(ShellEvents, KeyFlagsFollowPressAndRelease) {
+    send(WindowEventKind::keyPressed, keyLeft);
+    EXPECT_TRUE(shell.keys[keyLeft]);
+    send(WindowEventKind::keyPressed, keyEscape);
+    send(WindowEventKind::keyReleased, keyLeft);
+    EXPECT_FALSE(shell.keys[keyLeft]);
+    EXPECT_TRUE(shell.keys[keyEscape]);
+    for (int key : {keyF1, keyRight, keyUp, keyDown})
+        EXPECT_FALSE(shell.keys[key]) << "key " << key;
+    EXPECT_FALSE(shell.quitRequested) << "a key ends the show only in the next frame's update";
+}
+
+TEST_F(ShellEvents, MinimisingHidesAndRestoringOrResizingShowsAndReshapes) {
+    shell.visible = true;
+    send(WindowEventKind::minimised);
+    EXPECT_FALSE(shell.visible);
+
+    send(WindowEventKind::restored, keyEscape, 640, 480);
+    EXPECT_TRUE(shell.visible);
+    expectViewport(640, 480);
+
+    shell.visible = false;
+    send(WindowEventKind::resized, keyEscape, 1024, 700);
+    EXPECT_TRUE(shell.visible);
+    expectViewport(1024, 700);
+}
+
+TEST_F(ShellEvents, CloseRequestAndSignalsEndTheLoop) {
+    send(WindowEventKind::closeRequested);
+    EXPECT_TRUE(shell.quitRequested);
+    EXPECT_EQ(shell.signal, 0);
+
+    shell = ShellState{};
+    send(WindowEventKind::terminated, keyEscape, 0, 0, SIGTERM);
+    EXPECT_TRUE(shell.quitRequested);
+    EXPECT_EQ(shell.signal, SIGTERM);
+}
+
+// Escape and F1 end the show from the keyboard controls, once per frame, and
+// only while held.
+TEST_F(ShellEvents, EscapeOrF1HeldEndsTheShowAtTheNextPass) {
+    demoUpdate(shell);
+    EXPECT_FALSE(shell.quitRequested);
+    for (Key key : {keyEscape, keyF1}) {
+        shell = ShellState{};
+        shell.keys[key] = true;
+        demoUpdate(shell);
+        EXPECT_TRUE(shell.quitRequested) << "key " << key;
+    }
+}
+
+TEST_F(ShellEvents, TheScreenSaverStaysAwayWhileTheShowRuns) {
+    ASSERT_TRUE(platformStartWindowSystem());
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+}
+
+// The base projection: 45 degrees vertically, the area's aspect, near 1, far 100,
+// with the model-view matrix selected and cleared.
+TEST_F(ShellEvents, ReshapeViewportSetsThePerspectiveForTheArea) {
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(3, 4, 5);
+    glMatrixMode(GL_PROJECTION);
+    reshapeViewport(800, 600);
+
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    GLfloat modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(modelview[i], (i % 5 == 0) ? 1.0f : 0.0f);
+
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
+    EXPECT_NEAR(projection[0], f / (800.0 / 600.0), 1e-5);
+    EXPECT_NEAR(projection[5], f, 1e-5);
+    EXPECT_NEAR(projection[10], (100.0 + 1.0) / (1.0 - 100.0), 1e-5);
+    EXPECT_NEAR(projection[14], 2.0 * 100.0 * 1.0 / (1.0 - 100.0), 1e-5);
+    EXPECT_FLOAT_EQ(projection[11], -1.0f);
+
+    // A window squeezed to no height still gets a finite projection.
+    reshapeViewport(800, 0);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_TRUE(std::isfinite(projection[0]));
+}
+
+} // namespace
