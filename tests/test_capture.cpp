@@ -4,106 +4,22 @@
 // other file is missing and loads as nothing). Pixel checks are those the
 // timeline decides whatever the scenes draw: the letterbox rows, the white
 // first clear, the flat grey half-way through the negative flash.
-#include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/capture_run.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/x_display.h"
 
 namespace {
 
-struct CaptureRun {
-    int exitCode = -1; // 128 + signal when killed
-    std::string err;
-};
-
-std::string captureBinary() {
-    return std::string(VANTREL_BINARY_DIR) + "/vantrel-capture";
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs vantrel-capture with the arguments in directory cwd; killed after
-// the timeout.
-CaptureRun runCapture(const std::vector<std::string>& args, const std::string& cwd = "",
-                      double timeoutSeconds = 120) {
-    std::string errPath = makeTemporaryDirectory() + "/stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
-            _exit(126);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        std::vector<char*> argv;
-        std::string binary = captureBinary();
-        argv.push_back(binary.data());
-        std::vector<std::string> copies = args;
-        for (std::string& arg : copies)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
-    CaptureRun run;
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.err = readText(errPath);
-    return run;
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb; // top row first
-    bool ok = false;
-};
-
-Picture readPng(const std::string& path) {
-    Picture picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return picture;
-    bool rgbFile = image.format == PNG_FORMAT_RGB;
-    image.format = PNG_FORMAT_RGB;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    picture.ok = rgbFile && png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr);
-    return picture;
-}
-
 // How many pixels of rows top..bottom lie further than tolerance from grey.
-size_t pixelsOffGrey(const Picture& picture, int top, int bottom, int grey, int tolerance) {
+size_t pixelsOffGrey(const RgbPicture& picture, int top, int bottom, int grey, int tolerance) {
     size_t off = 0;
     for (int y = top; y <= bottom; ++y) {
         for (int x = 0; x < picture.width; ++x) {
@@ -217,14 +133,14 @@ TEST_F(Capture, WritesTheRequestedFramesAsRgbPictures) {
     EXPECT_NE(run.err.find("frame 4 of 4"), std::string::npos) << run.err;
     EXPECT_FALSE(exists(home + "/shots/000300.png"));
     for (const char* name : {"000000.png", "000250.png"}) {
-        Picture picture = readPng(home + "/shots/" + name);
+        RgbPicture picture = readRgbPng(home + "/shots/" + name);
         ASSERT_TRUE(picture.ok) << name << " is not an RGB PNG";
         EXPECT_EQ(picture.width, 800) << name;
         EXPECT_EQ(picture.height, 600) << name;
         EXPECT_EQ(pixelsOffGrey(picture, 0, 69, 0, 0), 0u) << name << ": top bar";
         EXPECT_EQ(pixelsOffGrey(picture, 530, 599, 0, 0), 0u) << name << ": bottom bar";
     }
-    Picture first = readPng(home + "/shots/000000.png");
+    RgbPicture first = readRgbPng(home + "/shots/000000.png");
     EXPECT_EQ(pixelsOffGrey(first, 70, 529, 255, 0), 0u) << "the first frame is cleared white";
 }
 
@@ -235,7 +151,7 @@ TEST_F(Capture, StartsAsIfSoughtAndShowsTheFlashAsFlatGrey) {
     CaptureRun run =
         runCapture({"--data", *silentData, "--start", "95", "--at", "95", "--png", out});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    Picture picture = readPng(out + "/095000.png");
+    RgbPicture picture = readRgbPng(out + "/095000.png");
     ASSERT_TRUE(picture.ok);
     EXPECT_EQ(pixelsOffGrey(picture, 70, 529, 128, 1), 0u);
     EXPECT_EQ(pixelsOffGrey(picture, 0, 69, 0, 0), 0u);

@@ -153,8 +153,11 @@ std::vector<std::string> captureArguments(const Stretch& stretch, const std::str
     std::string times;
     for (double seconds : stretch.at)
         times += (times.empty() ? "" : ",") + std::to_string(seconds);
-    return {"--data", VANTREL_BINARY_DIR, "--fps", std::to_string(framesPerSecond),
-            "--start", std::to_string(stretch.start), "--at", times, "--png", out};
+    return {"--data",  VANTREL_BINARY_DIR,
+            "--fps",   std::to_string(framesPerSecond),
+            "--start", std::to_string(stretch.start),
+            "--at",    times,
+            "--png",   out};
 }
 
 // In update mode the reference is rewritten and its change reported on
