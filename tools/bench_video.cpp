@@ -135,6 +135,7 @@ static PassTime timeFfmpegPass() {
 
 static double median(const std::vector<PassTime>& passes, double PassTime::*field) {
     std::vector<double> values;
+    values.reserve(passes.size());
     for (const PassTime& pass : passes)
         values.push_back(pass.*field);
     std::sort(values.begin(), values.end());
