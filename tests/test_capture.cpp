@@ -4,82 +4,20 @@
 // other file is missing and loads as nothing). Pixel checks are those the
 // timeline decides whatever the scenes draw: the letterbox rows, the white
 // first clear, the flat grey half-way through the negative flash.
-#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/capture_run.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/x_display.h"
 
 namespace {
-
-struct CaptureRun {
-    int exitCode = -1; // 128 + signal when killed
-    std::string err;
-};
-
-std::string captureBinary() {
-    return std::string(VANTREL_BINARY_DIR) + "/vantrel-capture";
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs vantrel-capture with the arguments in directory cwd; killed after
-// the timeout.
-CaptureRun runCapture(const std::vector<std::string>& args, const std::string& cwd = "",
-                      double timeoutSeconds = 120) {
-    std::string errPath = makeTemporaryDirectory() + "/stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
-            _exit(126);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        std::vector<char*> argv;
-        std::string binary = captureBinary();
-        argv.push_back(binary.data());
-        std::vector<std::string> copies = args;
-        for (std::string& arg : copies)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
-    CaptureRun run;
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.err = readText(errPath);
-    return run;
-}
 
 struct Picture {
     int width = 0, height = 0;
@@ -113,11 +51,6 @@ size_t pixelsOffGrey(const Picture& picture, int top, int bottom, int grey, int 
         }
     }
     return off;
-}
-
-bool exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
 }
 
 class Capture : public ::testing::Test {
@@ -179,7 +112,7 @@ TEST_F(Capture, RefusesBadArgumentsWithAUsageMessage) {
             << shown << "\n"
             << run.err;
     }
-    EXPECT_FALSE(exists(out)) << "nothing was made for a refused run";
+    EXPECT_FALSE(pathExists(out)) << "nothing was made for a refused run";
 }
 
 TEST_F(Capture, RefusesAMissingDataDirectory) {
@@ -195,7 +128,7 @@ TEST_F(Capture, RefusesAMissingDataDirectory) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("\"" + bare + "\" holds no data/ directory"), std::string::npos)
         << run.err;
-    EXPECT_FALSE(exists(out));
+    EXPECT_FALSE(pathExists(out));
 }
 
 TEST_F(Capture, RefusesAnOutputDirectoryItCannotMake) {
@@ -215,7 +148,7 @@ TEST_F(Capture, WritesTheRequestedFramesAsRgbPictures) {
         {"--data", *silentData, "--fps", "10", "--at", "0.25,0", "--png", "shots"}, home);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("frame 4 of 4"), std::string::npos) << run.err;
-    EXPECT_FALSE(exists(home + "/shots/000300.png"));
+    EXPECT_FALSE(pathExists(home + "/shots/000300.png"));
     for (const char* name : {"000000.png", "000250.png"}) {
         Picture picture = readPng(home + "/shots/" + name);
         ASSERT_TRUE(picture.ok) << name << " is not an RGB PNG";
@@ -250,5 +183,5 @@ TEST_F(Capture, AMissingTrackEndsWithTheMusicsMessage) {
     CaptureRun run = runCapture({"--data", empty, "--at", "0", "--png", out});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find("data/music/track.mp3"), std::string::npos) << run.err;
-    EXPECT_FALSE(exists(out + "/000000.png"));
+    EXPECT_FALSE(pathExists(out + "/000000.png"));
 }

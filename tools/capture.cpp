@@ -378,7 +378,7 @@ static void startShow() {
         std::exit(1); // the music's failure, already reported
 }
 
-static VideoPlan videoPlan(long long frames) {
+static VideoPlan videoPlan() {
     VideoPlan plan{};
     plan.path = options.videoPath;
     plan.width = options.width;
@@ -388,7 +388,6 @@ static VideoPlan videoPlan(long long frames) {
     plan.rateNumerator = static_cast<int>(thousandths / divisor);
     plan.rateDenominator = static_cast<int>(1000 / divisor);
     plan.startMs = options.startMs;
-    plan.frames = frames;
     return plan;
 }
 
@@ -442,7 +441,7 @@ int main(int argc, char** argv) {
 
     if (options.video) {
         catchInterruptions();
-        if (!startVideo(videoPlan(videoFrames)))
+        if (!startVideo(videoPlan()))
             return 1;
     }
     bool captured = captureFrames(requests, videoFrames);

@@ -10,7 +10,6 @@ struct VideoPlan {
     int width, height;
     int rateNumerator, rateDenominator; // frames per second, as a fraction
     long long startMs;                  // the stream time of frame 0
-    long long frames;
 };
 
 // Each false after a line on standard error; then abandonVideo.
