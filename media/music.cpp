@@ -114,3 +114,11 @@ void seekMusic(float deltaMs) {
 void setManualMusicTime(int32_t ms) {
     platformSetManualMusicTime(player.stream, ms);
 }
+
+int64_t musicFrameAtMs(int32_t ms) {
+    return platformMusicFrameAtMs(ms);
+}
+
+void copyMusicFrames(int64_t first, int16_t* out, int32_t frames) {
+    platformCopyMusicFrames(player.stream, first, out, frames);
+}

@@ -28,3 +28,9 @@ void seekMusic(float deltaMs);
 // Drives the clock by hand from now on: the stream time is the one given and
 // the spectrum follows it; nothing is heard. The capture tool and the tests use it.
 void setManualMusicTime(int32_t ms);
+
+// The track's sound as the show plays it, for the capture tool's recordings:
+// the frame heard at stream time ms, and frames frames from frame first on,
+// 16-bit stereo at soundRate (platform/music_stream.h), silence past the end.
+int64_t musicFrameAtMs(int32_t ms);
+void copyMusicFrames(int64_t first, int16_t* out, int32_t frames);

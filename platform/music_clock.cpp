@@ -118,8 +118,7 @@ static void publishAnchor(const Anchor& anchor) {
     shared.sequence.store(sequence + 2, std::memory_order_release);
 }
 
-static void copyTrackFrames(const DecodedTrack& track, int64_t first, int16_t* out,
-                            int32_t frames) {
+void copyTrackFrames(const DecodedTrack& track, int64_t first, int16_t* out, int32_t frames) {
     int64_t available = track.frames - first;
     int64_t copied = available <= 0 ? 0 : available < frames ? available : frames;
     if (copied > 0)

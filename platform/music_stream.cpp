@@ -168,6 +168,19 @@ void platformSetManualMusicTime(MusicStream* stream, int32_t ms) {
         clockSetManual(frameFromMs(ms));
 }
 
+int64_t platformMusicFrameAtMs(int32_t ms) {
+    return frameFromMs(ms);
+}
+
+void platformCopyMusicFrames(const MusicStream* stream, int64_t first, int16_t* out,
+                             int32_t frames) {
+    if (stream == nullptr) {
+        std::memset(out, 0, static_cast<size_t>(frames) * 4);
+        return;
+    }
+    copyTrackFrames(stream->track, first, out, frames);
+}
+
 void platformEnableMusicSpectrum() {
     prepareSpectrum();
     sound.spectrumEnabled = true;

@@ -12,6 +12,9 @@
 
 struct MusicStream; // a decoded track
 
+// Every track plays at this rate, in stereo, 16 bits a sample.
+constexpr int32_t soundRate = 44100;
+
 // Opens the sound device, or without one (SDL's dummy driver counts as none)
 // the silent clock, after one line on standard error. True when a device plays.
 bool platformOpenSoundOutput();
@@ -33,6 +36,14 @@ void platformSeekMusicStream(MusicStream* stream, int32_t ms);
 // From now on the stream time is the one last given here (below 0: 0), seeks
 // included; nothing more is heard.
 void platformSetManualMusicTime(MusicStream* stream, int32_t ms);
+
+// The track's own sound, for a recording of the show: the frame heard at
+// stream time ms, and frames frames from frame first (0 or later) on into out,
+// left and right interleaved, exactly as the sound device is given them:
+// silence past the end of the track.
+int64_t platformMusicFrameAtMs(int32_t ms);
+void platformCopyMusicFrames(const MusicStream* stream, int64_t first, int16_t* out,
+                             int32_t frames);
 
 // The spectrum is computed only once it is asked for here.
 void platformEnableMusicSpectrum();

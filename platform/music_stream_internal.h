@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int32_t soundRate = 44100;      // every track plays at this rate, in stereo
+#include "platform/music_stream.h"
+
 constexpr int32_t spectrumSamples = 1024; // samples per spectrum
 constexpr int32_t spectrumLevels = 512;
 
@@ -28,6 +29,10 @@ bool decodeMpegAudio(const unsigned char* data, size_t size, DecodedTrack& track
 int64_t frameFromMs(int64_t ms);
 int32_t msFromFrame(int64_t frame);
 int64_t steadyNowNs();
+
+// Frames frames of track from frame first (0 or later) on into out, silence
+// past its end: what the device plays and what a recording keeps.
+void copyTrackFrames(const DecodedTrack& track, int64_t first, int16_t* out, int32_t frames);
 
 // The clock. Main thread: everything but clockFillAudio, which is the audio
 // callback's and neither waits nor allocates.

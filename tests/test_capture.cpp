@@ -31,11 +31,6 @@ size_t pixelsOffGrey(const RgbPicture& picture, int top, int bottom, int grey, i
     return off;
 }
 
-bool exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
 class Capture : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -95,7 +90,7 @@ TEST_F(Capture, RefusesBadArgumentsWithAUsageMessage) {
             << shown << "\n"
             << run.err;
     }
-    EXPECT_FALSE(exists(out)) << "nothing was made for a refused run";
+    EXPECT_FALSE(pathExists(out)) << "nothing was made for a refused run";
 }
 
 TEST_F(Capture, RefusesAMissingDataDirectory) {
@@ -111,7 +106,7 @@ TEST_F(Capture, RefusesAMissingDataDirectory) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("\"" + bare + "\" holds no data/ directory"), std::string::npos)
         << run.err;
-    EXPECT_FALSE(exists(out));
+    EXPECT_FALSE(pathExists(out));
 }
 
 TEST_F(Capture, RefusesAnOutputDirectoryItCannotMake) {
@@ -131,7 +126,7 @@ TEST_F(Capture, WritesTheRequestedFramesAsRgbPictures) {
         {"--data", *silentData, "--fps", "10", "--at", "0.25,0", "--png", "shots"}, home);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("frame 4 of 4"), std::string::npos) << run.err;
-    EXPECT_FALSE(exists(home + "/shots/000300.png"));
+    EXPECT_FALSE(pathExists(home + "/shots/000300.png"));
     for (const char* name : {"000000.png", "000250.png"}) {
         RgbPicture picture = readRgbPng(home + "/shots/" + name);
         ASSERT_TRUE(picture.ok) << name << " is not an RGB PNG";
@@ -166,5 +161,5 @@ TEST_F(Capture, AMissingTrackEndsWithTheMusicsMessage) {
     CaptureRun run = runCapture({"--data", empty, "--at", "0", "--png", out});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find("data/music/track.mp3"), std::string::npos) << run.err;
-    EXPECT_FALSE(exists(out + "/000000.png"));
+    EXPECT_FALSE(pathExists(out + "/000000.png"));
 }

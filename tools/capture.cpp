@@ -1,16 +1,21 @@
 // vantrel-capture: plays the show deterministically at a fixed frame rate on
 // the music's manual clock, with no window shown and nothing heard, and
-// writes chosen frames as PNG.
+// writes chosen frames as PNG, or records the show to a video file with its
+// music, or both in one run.
 //
 //   vantrel-capture [--data DIR] [--fps N] [--start S] --at T1,T2,... --png OUTDIR
+//   vantrel-capture [--data DIR] [--fps N] [--start S] [--end E] [--size WxH] --video FILE
 //
 // Frame i is drawn at stream time start + round(i x 1000 / N) ms, and every
 // frame is drawn, so the sprite drift and the cue latches are those a viewer
 // at N frames per second sees. For each requested time the first frame at or
 // past it is written to OUTDIR/NNNNNN.png (the time in whole milliseconds),
-// 800 x 600 RGB, top row first, as it would be swapped to the screen. The
-// show runs through its real initialisation and its real draw hook; the only
-// differences are the off-screen frame buffer and the clock.
+// 800 x 600 RGB, top row first, as it would be swapped to the screen. A
+// recording holds every frame from the start up to the end time, however
+// long each took to draw (capture_video.cpp). The show runs through its real
+// initialisation and its real draw hook; the only differences are the
+// off-screen frame buffer and the clock.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +23,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -32,16 +37,31 @@
 #include "platform/window.h"
 #include "shell/demo_hooks.h"
 #include "shell/display_window.h"
+#include "tools/capture_progress.h"
+#include "tools/capture_video.h"
 
 static constexpr double maxFps = 1000;
+// The show is over from this stream time on (see endsTheShow).
+static constexpr long long showEndMs = 171000;
+// A recorded frame's sides, each even for the 4:2:0 colour of H.264.
+static constexpr int minVideoSide = 16;
+static constexpr int maxVideoSide = 8192;
 
 static const char usageText[] =
     "usage: vantrel-capture [--data DIR] [--fps N] [--start S] --at T1,T2,... --png OUTDIR\n"
+    "       vantrel-capture [--data DIR] [--fps N] [--start S] [--end E] [--size WxH]\n"
+    "                       --video FILE\n"
     "  --data DIR   the directory that holds data/ (default: the working directory)\n"
     "  --fps N      frames per second, default 60 (at most 1000)\n"
     "  --start S    start as if the show had been sought to S seconds, default 0\n"
     "  --at T,...   times in seconds; the first frame at or past each is written\n"
-    "  --png OUTDIR where the frames go, as OUTDIR/NNNNNN.png (whole milliseconds)\n";
+    "  --png OUTDIR where the frames go, as OUTDIR/NNNNNN.png (whole milliseconds)\n"
+    "  --video FILE record every frame from --start to --end with the music: H.264\n"
+    "               and AAC in MP4, or in Matroska when FILE ends in .mkv\n"
+    "  --end E      where the recording ends, in seconds, default 171 (the show's end)\n"
+    "  --size WxH   the recorded frame, default 800x600; the picture is scaled to fit\n"
+    "               it, between black bars where the shape differs (e.g. 1920x1080)\n"
+    "  --at and --png may go with --video: one run writes both.\n";
 
 static struct {
     std::string dataDir = ".";
@@ -49,6 +69,12 @@ static struct {
     double fps = 60;
     long long startMs = 0;
     std::vector<long long> atMs;
+    std::string videoPath;
+    bool video = false;
+    long long endMs = showEndMs;
+    bool haveEnd = false;
+    int width = frameWidth, height = frameHeight;
+    bool haveSize = false;
 } options;
 
 [[noreturn]] static void usageError(const std::string& problem) {
@@ -106,6 +132,43 @@ static void parseTimes(const std::string& list) {
     }
 }
 
+// "WIDTHxHEIGHT", two whole numbers.
+static void parseSize(const std::string& text) {
+    int width = 0, height = 0;
+    char after = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &after) != 2 ||
+        text.find_first_not_of("0123456789x") != std::string::npos)
+        usageError("--size wants WIDTHxHEIGHT, such as 1920x1080, not \"" + text + "\"");
+    if (width < minVideoSide || height < minVideoSide || width > maxVideoSide ||
+        height > maxVideoSide || width % 2 != 0 || height % 2 != 0)
+        usageError("--size wants an even width and height, each from " +
+                   std::to_string(minVideoSide) + " to " + std::to_string(maxVideoSide));
+    options.width = width;
+    options.height = height;
+    options.haveSize = true;
+}
+
+// What goes with --video and what goes with --png.
+static void checkModes(bool haveAt) {
+    if (!options.video) {
+        if (!haveAt)
+            usageError("--at is missing");
+        if (options.pngDir.empty())
+            usageError("--png is missing");
+        if (options.haveEnd)
+            usageError("--end goes with --video");
+        if (options.haveSize)
+            usageError("--size goes with --video");
+        return;
+    }
+    if (options.videoPath.empty())
+        usageError("--video wants a file name");
+    if (!options.pngDir.empty() && !haveAt)
+        usageError("--at is missing");
+    if (haveAt && options.pngDir.empty())
+        usageError("--png is missing");
+}
+
 static void parseArguments(int argc, char** argv) {
     bool haveAt = false;
     for (int i = 1; i < argc; ++i) {
@@ -135,18 +198,27 @@ static void parseArguments(int argc, char** argv) {
         } else if (name == "--at") {
             parseTimes(value);
             haveAt = true;
+        } else if (name == "--video") {
+            options.videoPath = value;
+            options.video = true;
+        } else if (name == "--end") {
+            options.endMs = secondsToMs(name, numberOption(name, value));
+            options.haveEnd = true;
+        } else if (name == "--size") {
+            parseSize(value);
         } else {
             usageError("unknown option \"" + name + "\"");
         }
     }
-    if (!haveAt)
-        usageError("--at is missing");
-    if (options.pngDir.empty())
-        usageError("--png is missing");
+    checkModes(haveAt);
     if (options.dataDir.empty())
         usageError("--data wants a directory");
     if (!(options.fps > 0) || options.fps > maxFps)
         usageError("--fps must be above 0 and at most 1000");
+    // A video stores its rate as a fraction: thousandths keep 29.97 exact.
+    double thousandths = options.fps * 1000;
+    if (options.video && std::fabs(thousandths - std::round(thousandths)) > 1e-6)
+        usageError("--fps for a video takes at most three decimals");
 }
 
 static long long streamMsOfFrame(long long frame) {
@@ -166,8 +238,6 @@ struct Request {
 };
 
 static std::vector<Request> planRequests() {
-    if (endsTheShow(options.startMs))
-        refuse("--start lies past 171 s, where the show ends");
     std::vector<Request> requests;
     for (long long ms : options.atMs) {
         if (ms < options.startMs) {
@@ -195,6 +265,29 @@ static std::vector<Request> planRequests() {
     return requests;
 }
 
+static std::string secondsText(long long ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", ms / 1000.0);
+    return text;
+}
+
+// Every frame from the start up to the end time; none of them ends the show,
+// since the end lies at 171 s at most.
+static long long planVideoFrames() {
+    if (options.endMs > showEndMs)
+        refuse("--end lies past 171 s, where the show ends");
+    if (options.endMs <= options.startMs)
+        refuse("--end " + secondsText(options.endMs) + " does not lie after --start " +
+               secondsText(options.startMs));
+    long long frames = static_cast<long long>(
+        std::ceil(static_cast<double>(options.endMs - options.startMs) * options.fps / 1000.0));
+    while (frames > 1 && streamMsOfFrame(frames - 1) >= options.endMs)
+        --frames;
+    while (streamMsOfFrame(frames) < options.endMs)
+        ++frames;
+    return frames;
+}
+
 static bool isDirectory(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -207,24 +300,34 @@ static void checkDataDirectory() {
         fail("\"" + options.dataDir + "\" holds no data/ directory");
 }
 
-// Made if missing, and kept as an absolute path, since the show runs in the
-// data directory.
+// Kept as an absolute path, since the show runs in the data directory.
+static std::string absolutePath(const std::string& path) {
+    if (path[0] == '/')
+        return path;
+    std::vector<char> cwd(4096);
+    if (getcwd(cwd.data(), cwd.size()) == nullptr)
+        fail(std::string("cannot read the working directory: ") + std::strerror(errno));
+    return std::string(cwd.data()) + "/" + path;
+}
+
+// Made if missing.
 static void prepareOutputDirectory() {
     if (!isDirectory(options.pngDir) && mkdir(options.pngDir.c_str(), 0777) != 0)
         fail("cannot make the output directory \"" + options.pngDir +
              "\": " + std::strerror(errno));
-    if (options.pngDir[0] != '/') {
-        std::vector<char> cwd(4096);
-        if (getcwd(cwd.data(), cwd.size()) == nullptr)
-            fail(std::string("cannot read the working directory: ") + std::strerror(errno));
-        options.pngDir = std::string(cwd.data()) + "/" + options.pngDir;
-    }
+    options.pngDir = absolutePath(options.pngDir);
 }
 
-static void writePng(const std::string& path, const std::vector<uint8_t>& rgbTopDown) {
+static void checkVideoPath() {
+    if (isDirectory(options.videoPath))
+        refuse("--video \"" + options.videoPath + "\" is a directory, not a file name");
+    options.videoPath = absolutePath(options.videoPath);
+}
+
+// False after platformWritePng's line on standard error.
+static bool writePng(const std::string& path, const std::vector<uint8_t>& rgbTopDown) {
     PngPicture picture{frameWidth, frameHeight, 3, rgbTopDown.data(), PngColourTag::untagged};
-    if (!platformWritePng(path.c_str(), picture))
-        std::exit(1);
+    return platformWritePng(path.c_str(), picture);
 }
 
 // The frame as it would be swapped: read from the frame buffer, bottom row
@@ -246,25 +349,20 @@ static std::string pngName(long long ms) {
     return options.pngDir + name;
 }
 
-static struct {
-    std::chrono::steady_clock::time_point started;
-    std::chrono::steady_clock::time_point lastShown;
-    bool terminal;
-} progress;
+// Set by SIGINT and SIGTERM while recording, so that the recording is
+// abandoned rather than left half-written.
+static volatile sig_atomic_t interrupted = 0;
 
-static void showProgress(long long done, long long total) {
-    auto now = std::chrono::steady_clock::now();
-    double sinceShown = std::chrono::duration<double>(now - progress.lastShown).count();
-    bool last = done == total;
-    if (!last && sinceShown < (progress.terminal ? 0.25 : 5.0))
-        return;
-    progress.lastShown = now;
-    double elapsed = std::chrono::duration<double>(now - progress.started).count();
-    double left = done > 0 ? elapsed / done * (total - done) : 0;
-    std::fprintf(stderr, "%svantrel-capture: frame %lld of %lld, %.0f s left%s",
-                 progress.terminal ? "\r" : "", done, total, left,
-                 progress.terminal && !last ? "" : "\n");
-    std::fflush(stderr);
+static void noteInterruption(int) {
+    interrupted = 1;
+}
+
+static void catchInterruptions() {
+    struct sigaction action {};
+    action.sa_handler = noteInterruption;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 static void startShow() {
@@ -280,34 +378,88 @@ static void startShow() {
         std::exit(1); // the music's failure, already reported
 }
 
-int main(int argc, char** argv) {
-    if (argc < 2)
-        usageError("nothing to capture");
-    parseArguments(argc, argv);
-    std::vector<Request> requests = planRequests();
-    checkDataDirectory();
-    prepareOutputDirectory();
-    startShow();
+static VideoPlan videoPlan() {
+    VideoPlan plan{};
+    plan.path = options.videoPath;
+    plan.width = options.width;
+    plan.height = options.height;
+    int64_t thousandths = std::llround(options.fps * 1000);
+    int64_t divisor = std::gcd(thousandths, int64_t{1000});
+    plan.rateNumerator = static_cast<int>(thousandths / divisor);
+    plan.rateDenominator = static_cast<int>(1000 / divisor);
+    plan.startMs = options.startMs;
+    return plan;
+}
 
-    long long total = 0;
+// Draws every frame up to the last one asked for; false when writing failed
+// or the run was interrupted, after a line on standard error.
+static bool captureFrames(const std::vector<Request>& requests, long long videoFrames) {
+    long long total = videoFrames;
     for (const Request& request : requests)
         total = std::max(total, request.frame + 1);
-    progress.started = progress.lastShown = std::chrono::steady_clock::now();
-    progress.terminal = isatty(STDERR_FILENO) != 0;
+    startProgress(total);
     for (long long frame = 0; frame < total; ++frame) {
+        if (interrupted) {
+            breakProgressLine();
+            std::fprintf(stderr, "vantrel-capture: interrupted; %s is not written\n",
+                         options.videoPath.c_str());
+            return false;
+        }
         setManualMusicTime(static_cast<int32_t>(streamMsOfFrame(frame)));
         demoDraw();
-        bool wanted = false;
+        bool wanted = frame < videoFrames;
         for (const Request& request : requests)
             wanted = wanted || request.frame == frame;
         if (wanted) {
             std::vector<uint8_t> picture = readFrame();
             for (const Request& request : requests) {
-                if (request.frame == frame)
-                    writePng(pngName(request.ms), picture);
+                if (request.frame == frame && !writePng(pngName(request.ms), picture))
+                    return false;
             }
+            if (frame < videoFrames && !recordVideoFrame(frame, picture.data()))
+                return false;
         }
-        showProgress(frame + 1, total);
+        showProgress(frame + 1);
     }
+    return true;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        usageError("nothing to capture");
+    parseArguments(argc, argv);
+    if (endsTheShow(options.startMs))
+        refuse("--start lies past 171 s, where the show ends");
+    std::vector<Request> requests = planRequests();
+    long long videoFrames = options.video ? planVideoFrames() : 0;
+    checkDataDirectory();
+    if (!options.pngDir.empty())
+        prepareOutputDirectory();
+    if (options.video)
+        checkVideoPath();
+    startShow();
+
+    if (options.video) {
+        catchInterruptions();
+        if (!startVideo(videoPlan()))
+            return 1;
+    }
+    bool captured = captureFrames(requests, videoFrames);
+    if (!options.video)
+        return captured ? 0 : 1;
+    if (!captured) {
+        abandonVideo();
+        return interrupted ? 130 : 1;
+    }
+    if (!finishVideo()) {
+        abandonVideo();
+        return 1;
+    }
+    std::fprintf(stderr,
+                 "vantrel-capture: recorded %s: %lld frames at %g per second, %.3f s of show, "
+                 "%dx%d, in %.1f s\n",
+                 options.videoPath.c_str(), videoFrames, options.fps,
+                 static_cast<double>(videoFrames) / options.fps, options.width, options.height,
+                 progressSeconds());
     return 0;
 }

@@ -1,6 +1,8 @@
-// Running the capture tool as the real program in a child process, and
-// reading the RGB pictures it writes.
+// The capture tool run as the real program in a child process, with its
+// standard error kept, and the RGB pictures it writes.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -11,13 +13,25 @@ struct CaptureRun {
     std::string err;
 };
 
-std::string captureBinary();
+struct CaptureChild {
+    pid_t pid = -1;
+    std::string errPath;
+};
 
-// Runs vantrel-capture with the arguments in directory cwd (the working
-// directory when empty), with standard output thrown away; killed after the
-// timeout, which is only a guard against a hang.
+// Starts vantrel-capture with the arguments in directory cwd (empty: this
+// one). A fileSizeLimit above 0 bytes makes writes past it fail as on a full
+// disk ("File too large") instead of ending the process.
+CaptureChild startCapture(const std::vector<std::string>& args, const std::string& cwd = "",
+                          long long fileSizeLimit = 0);
+// Waits for it to end; killed after the timeout.
+CaptureRun awaitCapture(const CaptureChild& child, double timeoutSeconds = 120);
 CaptureRun runCapture(const std::vector<std::string>& args, const std::string& cwd = "",
                       double timeoutSeconds = 120);
+
+std::string readText(const std::string& path);
+bool pathExists(const std::string& path);
+// The names in a directory, without "." and "..".
+std::vector<std::string> directoryNames(const std::string& path);
 
 struct RgbPicture {
     int width = 0, height = 0;
@@ -26,5 +40,3 @@ struct RgbPicture {
 };
 
 RgbPicture readRgbPng(const std::string& path);
-
-std::string readText(const std::string& path);

@@ -1,0 +1,21 @@
+// The capture tool's recording: every frame drawn goes into a video file,
+// with the stretch of the track's own sound that plays while it is shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct VideoPlan {
+    std::string path; // absolute: the show runs in the data directory
+    int width, height;
+    int rateNumerator, rateDenominator; // frames per second, as a fraction
+    long long startMs;                  // the stream time of frame 0
+};
+
+// Each false after a line on standard error; then abandonVideo.
+bool startVideo(const VideoPlan& plan);
+// Frame number frame (one after another from 0), 800 x 600 RGB, top row first.
+bool recordVideoFrame(long long frame, const uint8_t* rgb);
+bool finishVideo();
+// Removes what was written of a recording not finished.
+void abandonVideo();
