@@ -1,10 +1,12 @@
 // Modal dialogs on GTK 3: builds a dialog from a GtkBuilder template in the
 // program's resources, turns its dialog units into pixels, and hands clicks
-// to the dialog's button handler.
+// to the dialog's button handler; and the warning box that the window's
+// platformWarningBox shows.
 //
 // GTK starts without touching the process locale, so that numbers read the
 // same under every locale ("1.5" is one and a half, never one).
 #include "platform/dialog.h"
+#include "platform/window_internal.h"
 
 #include <gtk/gtk.h>
 
@@ -159,9 +161,46 @@ static void onClicked(GtkButton* button, gpointer data) {
         dialog->endedBy = number;
 }
 
+// Tab and Shift+Tab go through the controls that take the focus in the
+// template's order, not in the order of their places, round and round; from
+// no focus at all, Tab goes to the first and Shift+Tab to the last.
+static void moveFocusInTemplateOrder(GtkWindow* window, bool forward) {
+    GtkWidget* area = gtk_bin_get_child(GTK_BIN(window));
+    if (!GTK_IS_CONTAINER(area))
+        return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    GList* stops = nullptr;
+    for (GList* item = children; item != nullptr; item = item->next) {
+        GtkWidget* control = GTK_WIDGET(item->data);
+        if (gtk_widget_get_can_focus(control) && gtk_widget_is_visible(control) &&
+            gtk_widget_is_sensitive(control))
+            stops = g_list_append(stops, control);
+    }
+    g_list_free(children);
+    if (stops == nullptr)
+        return;
+    if (!forward)
+        stops = g_list_reverse(stops);
+    GList* current = g_list_find(stops, gtk_window_get_focus(window));
+    GList* next = current != nullptr && current->next != nullptr ? current->next : stops;
+    gtk_widget_grab_focus(GTK_WIDGET(next->data));
+    g_list_free(stops);
+}
+
 // Escape and the window manager's close change nothing: only a button ends the dialog.
-static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
-    return event->keyval == GDK_KEY_Escape ? TRUE : FALSE;
+static gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer) {
+    switch (event->keyval) {
+    case GDK_KEY_Escape:
+        return TRUE;
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+        moveFocusInTemplateOrder(GTK_WINDOW(window), event->keyval != GDK_KEY_ISO_Left_Tab &&
+                                                         (event->state & GDK_SHIFT_MASK) == 0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
 }
 
 static gboolean onCloseRequest(GtkWidget*, GdkEvent*, gpointer) {
@@ -220,4 +259,46 @@ bool platformDialogToggleOn(PlatformDialog* dialog, int toggle) {
     std::string id = std::to_string(toggle);
     GObject* object = gtk_builder_get_object(dialog->builder, id.c_str());
     return GTK_IS_TOGGLE_BUTTON(object) && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(object));
+}
+
+// ---------------------------------------------------------------------------
+// The warning box
+
+static void onBoxAnswer(GtkDialog*, gint, gpointer answered) {
+    *static_cast<bool*>(answered) = true;
+}
+
+// Wakes the loop now and then, so that a pending signal is seen.
+static gboolean wakeBoxLoop(gpointer) {
+    return G_SOURCE_CONTINUE;
+}
+
+bool platformGtkWarningBox(const char* caption, const char* text) {
+    if (!startGtk())
+        return false;
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                            GTK_BUTTONS_OK, "%s", text);
+    gtk_window_set_title(GTK_WINDOW(box), caption);
+    gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+    // GTK 3 draws no icon for a message type by itself: the theme's warning sign.
+    GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning", GTK_ICON_SIZE_DIALOG);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), icon);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_widget_show(icon);
+    gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    bool answered = false;
+    g_signal_connect(box, "response", G_CALLBACK(onBoxAnswer), &answered);
+    guint wake = g_timeout_add(250, wakeBoxLoop, nullptr);
+    gtk_widget_show(box);
+    gtk_window_present(GTK_WINDOW(box));
+    while (!answered && !platformSignalPending())
+        gtk_main_iteration();
+    g_source_remove(wake);
+    gtk_widget_destroy(box);
+    while (gtk_events_pending())
+        gtk_main_iteration();
+    gdk_display_sync(gdk_display_get_default());
+    return true;
 }

@@ -3,8 +3,8 @@
 // A template is a GtkBuilder file in the program's resources whose controls
 // sit in a GtkFixed at positions and sizes in dialog units; a control's id is
 // its number. Toggle buttons start as the template sets them; no control has
-// the keyboard focus when the dialog shows; Escape and close requests do
-// nothing. A click on a button is handed to the dialog's button handler,
+// the keyboard focus when the dialog shows; Tab and Shift+Tab go through the
+// controls in the template's order; Escape and close requests do nothing. A click on a button is handed to the dialog's button handler,
 // which decides whether it ends the dialog.
 #pragma once
 

@@ -3,16 +3,24 @@
 // cursor and the off-screen context.
 //
 // There is at most one window. A process that switched the display mode or
-// hid the cursor gets both back at exit, whichever way it leaves: the exit
-// runs platformStopWindowSystem, and SIGINT or SIGTERM become an event.
+// hid the cursor gets both back whichever way it leaves: the exit runs
+// platformStopWindowSystem; SIGINT, SIGTERM, SIGHUP and SIGQUIT become an event
+// and so end the show in its usual place; a crash gives the mode back in its
+// signal handler, through the display guard's watcher, before the process dies
+// of it; and a process killed outright leaves it to the watcher alone.
 #include "platform/window.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <signal.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+
+#include "platform/display_guard_internal.h"
+#include "platform/window_internal.h"
 
 static struct {
     bool started;
@@ -22,11 +30,14 @@ static struct {
     SDL_GLContext context;
     bool modeFound;
     SDL_DisplayMode foundMode;
+    bool fullScreenWanted; // the window is full screen while it has the focus
+    bool cursorHidden;     // as the show asked
     volatile sig_atomic_t pendingSignal;
 } ws;
 
 using SignalHandler = void (*)(int);
 static SignalHandler sdlSignalHandlers[NSIG];
+static struct sigaction crashActionsBefore[NSIG];
 
 // ---------------------------------------------------------------------------
 // Start and stop
@@ -43,6 +54,16 @@ void platformStopWindowSystem() {
     ws.started = false;
     ws.window = nullptr;
     ws.context = nullptr;
+    ws.fullScreenWanted = false;
+    ws.cursorHidden = false;
+    // Should SDL have left the display in another mode, the watcher puts the
+    // noted one back; then it is no longer needed.
+    guardRestoreDisplayModeNow();
+    guardStandDown();
+}
+
+bool platformSignalPending() {
+    return ws.pendingSignal != 0;
 }
 
 // Keeps SDL's own handler (it wakes the queue) and notes which signal came,
@@ -52,6 +73,39 @@ static void noteSignal(int signal) {
     if (signal > 0 && signal < NSIG && sdlSignalHandlers[signal] != nullptr &&
         sdlSignalHandlers[signal] != SIG_DFL && sdlSignalHandlers[signal] != SIG_IGN)
         sdlSignalHandlers[signal](signal);
+}
+
+// A crash: the display gets its mode back (the watcher does the work, so that
+// the handler stays async-signal-safe), then the signal takes its course with
+// the action that stood before. A fault the kernel raised comes again when the
+// faulting instruction runs again; a signal sent by kill, raise or abort is
+// sent again.
+static void restoreAndDie(int signal, siginfo_t* info, void*) {
+    guardRestoreDisplayModeNow();
+    sigaction(signal, &crashActionsBefore[signal], nullptr);
+    if (info == nullptr || info->si_code <= 0 || signal == SIGABRT)
+        raise(signal);
+}
+
+// A stack of its own, so that a crash from a stack overflow still gets the
+// mode back.
+static void watchCrashes() {
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    static char alternateStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    sigaltstack(&stack, nullptr);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        struct sigaction action {};
+        action.sa_sigaction = restoreAndDie;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, &crashActionsBefore[signal]);
+    }
 }
 
 static void watchSignal(int signal) {
@@ -87,6 +141,9 @@ bool platformStartWindowSystem() {
     SDL_DisableScreenSaver();
     watchSignal(SIGINT);
     watchSignal(SIGTERM);
+    watchSignal(SIGHUP);
+    watchSignal(SIGQUIT);
+    watchCrashes();
     if (!ws.stopHookRegistered) {
         std::atexit(platformStopWindowSystem);
         ws.stopHookRegistered = true;
@@ -177,21 +234,52 @@ static void showAtTopLeft(SDL_Window* window) {
     SDL_PumpEvents();
 }
 
-bool platformOpenWindow(const WindowRequest& request) {
-    if (!ws.started || ws.window != nullptr)
+// Whether the display runs in the found mode now: SDL switches it as the
+// full-screen window shows, and a switch refused there is told by nothing else.
+static bool inFoundMode(SDL_Window* window) {
+    int index = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode current;
+    if (index < 0 || SDL_GetCurrentDisplayMode(index, &current) != 0)
         return false;
+    return current.w == ws.foundMode.w && current.h == ws.foundMode.h;
+}
+
+static void closeWindow() {
+    SDL_GL_MakeCurrent(ws.window, nullptr);
+    SDL_GL_DeleteContext(ws.context);
+    SDL_DestroyWindow(ws.window);
+    ws.window = nullptr;
+    ws.context = nullptr;
+}
+
+WindowOutcome platformOpenWindow(const WindowRequest& request) {
+    if (!ws.started || ws.window != nullptr)
+        return WindowOutcome::failed;
+    bool fullscreen = request.fullscreen && ws.modeFound;
+    // The watcher notes the display's own mode before anything switches it.
+    if (fullscreen)
+        guardNoteDisplayMode();
     SDL_Window* window = createWindow(request);
     if (window == nullptr)
-        return false;
+        return WindowOutcome::failed;
     SDL_GLContext context = createCurrentContext(window);
     if (context == nullptr) {
         SDL_DestroyWindow(window);
-        return false;
+        return WindowOutcome::failed;
     }
     ws.window = window;
     ws.context = context;
     showAtTopLeft(window);
-    return true;
+    if (fullscreen && !inFoundMode(window)) {
+        std::fprintf(stderr, "vantrel: the display did not take the mode %dx%d: %s\n",
+                     ws.foundMode.w, ws.foundMode.h, SDL_GetError());
+        closeWindow();
+        // A switch refused half way may have left the display in neither mode.
+        guardRestoreDisplayModeNow();
+        return WindowOutcome::modeRefused;
+    }
+    ws.fullScreenWanted = fullscreen;
+    return WindowOutcome::opened;
 }
 
 void platformSwapBuffers() {
@@ -200,7 +288,39 @@ void platformSwapBuffers() {
 }
 
 void platformShowCursor(bool show) {
+    ws.cursorHidden = !show;
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// ---------------------------------------------------------------------------
+// Full screen through a loss of focus
+
+// Away from the show: SDL minimises the window and gives the display its own
+// mode (where no window manager minimises, the window stays where it is); the
+// cursor shows over it.
+static void leaveFullScreenForFocus() {
+    if (ws.cursorHidden)
+        SDL_ShowCursor(SDL_ENABLE);
+}
+
+// Back on the show: full screen in the found mode again, wherever SDL left
+// it (a window manager that restored the window has SDL switch back by
+// itself; without one the window was never minimised and nothing did). True
+// when the window had to be put back.
+static bool reenterFullScreenForFocus() {
+    if (ws.cursorHidden)
+        SDL_ShowCursor(SDL_DISABLE);
+    int x = -1;
+    int y = -1;
+    SDL_GetWindowPosition(ws.window, &x, &y);
+    if (inFoundMode(ws.window) && x == 0 && y == 0 &&
+        (SDL_GetWindowFlags(ws.window) & SDL_WINDOW_FULLSCREEN) != 0)
+        return false;
+    SDL_SetWindowFullscreen(ws.window, 0);
+    SDL_SetWindowDisplayMode(ws.window, &ws.foundMode);
+    SDL_SetWindowFullscreen(ws.window, SDL_WINDOW_FULLSCREEN);
+    SDL_RaiseWindow(ws.window);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -239,6 +359,16 @@ static void readDrawableSize(WindowEvent& event) {
 
 static bool eventFromWindowEvent(const SDL_WindowEvent& from, WindowEvent& event) {
     switch (from.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (ws.fullScreenWanted)
+            leaveFullScreenForFocus();
+        return false;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (!ws.fullScreenWanted || !reenterFullScreenForFocus())
+            return false;
+        event.kind = WindowEventKind::restored;
+        readDrawableSize(event);
+        return true;
     case SDL_WINDOWEVENT_CLOSE:
         event.kind = WindowEventKind::closeRequested;
         return true;
@@ -320,7 +450,14 @@ void platformWarningBox(const char* text) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0')
         return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, nullptr);
+    if (!platformGtkWarningBox(caption, text))
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, nullptr);
+    // The box took the focus from a full-screen show, which a window manager
+    // then minimised: it comes back.
+    if (ws.window != nullptr && ws.fullScreenWanted) {
+        SDL_RestoreWindow(ws.window);
+        SDL_RaiseWindow(ws.window);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,11 @@
 //
 // A process that switched the display mode or hid the cursor gets both back
 // whichever way it ends: platformStopWindowSystem restores them, and so does
-// the exit of the process; SIGINT and SIGTERM arrive as an event, so that the
-// program can end in its usual place before it dies of the signal.
+// the exit of the process; SIGINT, SIGTERM, SIGHUP and SIGQUIT arrive as an
+// event, so that the program can end in its usual place before it dies of the
+// signal; a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) gives the mode back
+// in its signal handler before the process dies of it; and a process killed
+// outright (SIGKILL) leaves it to the watcher of platformGuardDisplayMode.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +23,7 @@ enum class WindowEventKind : uint8_t {
     minimised,      // also when the window is unmapped or hidden
     restored,       // shown again, with its drawable size
     resized,        // a new drawable size, maximised included
-    terminated,     // SIGINT or SIGTERM reached the process
+    terminated,     // SIGINT, SIGTERM, SIGHUP or SIGQUIT reached the process
 };
 
 struct WindowEvent {
@@ -36,6 +39,20 @@ struct WindowRequest {
     bool fullscreen;   // borderless over the whole display, in the mode found last
 };
 
+// What platformOpenWindow came to.
+enum class WindowOutcome : uint8_t {
+    opened,      // the window shows as asked, its context current
+    failed,      // no window or no context: a line on standard error, nothing left open
+    modeRefused, // full screen was asked, but the display did not take the mode when the
+                 // window showed: nothing left open, the display in its own mode
+};
+
+// Starts the watcher that gives the display its mode back should the process
+// die without doing it (SIGKILL included). Call it first thing, while the
+// process has one thread; without it a process killed outright leaves the
+// display as it was switched.
+void platformGuardDisplayMode();
+
 // Connects to the display. False, after a line on standard error, when no
 // display can be had.
 bool platformStartWindowSystem();
@@ -43,15 +60,22 @@ bool platformStartWindowSystem();
 // and the cursor. Safe to call more than once.
 void platformStopWindowSystem();
 
-// True when the display offers width x height at bitsPerPixel; the full-screen
-// window then switches to it when it shows.
+// True when the display lists width x height at bitsPerPixel among its modes;
+// the full-screen window then tries to switch to it when it shows.
 bool platformFindDisplayMode(int width, int height, int bitsPerPixel);
 
 // Opens the window at the screen's top-left corner with a double-buffered
 // RGBA context (depth buffer of 16 bits or more), makes the context current
-// for the rest of the run and shows the window. False, after a line on
-// standard error, with nothing left open.
-bool platformOpenWindow(const WindowRequest& request);
+// for the rest of the run and shows the window. In full screen the display's
+// mode is switched as the window shows, and the outcome says whether the
+// display really took it.
+//
+// A full-screen window keeps its mode through a loss of focus: while another
+// window has the focus the display is in its own mode (the window minimised
+// where a window manager can do it) and the cursor shows; when the show's
+// window has the focus again it is full screen in the found mode, the cursor
+// hidden if it was, and a restored event reports its size.
+WindowOutcome platformOpenWindow(const WindowRequest& request);
 
 // Takes the next event, or false when none is waiting.
 bool platformPollEvent(WindowEvent& event);
@@ -60,11 +84,13 @@ bool platformPollEvent(WindowEvent& event);
 void platformWaitForEvent();
 
 void platformSwapBuffers();
+// Over the show's window; in full screen, for as long as the window has the focus.
 void platformShowCursor(bool show);
 
-// A warning box captioned "Error" with an OK button and no owner; returns when
-// it is answered. The text also goes to standard error; where no box can be
-// shown, or warnings go to standard error only, there alone.
+// A warning box captioned "Error" with the warning icon, an OK button and no
+// owner; returns when it is answered (or when a terminating signal comes, which
+// then waits as an event). The text also goes to standard error; where no box
+// can be shown, or warnings go to standard error only, there alone.
 void platformWarningBox(const char* text);
 void platformSendWarningsToStderrOnly(bool stderrOnly);
 

@@ -17,21 +17,31 @@ bool startWindowSystem() {
     return true;
 }
 
-// Full screen only when the display offers the mode; the cursor hides with it.
-static bool switchToFullScreen(const WindowConfig& config) {
-    if (!platformFindDisplayMode(config.width, config.height, config.bitsPerPixel)) {
+// Full screen when the display lists the mode and really takes it as the
+// window shows; the cursor hides with it. Otherwise the warning, after the
+// switch was tried, and a window.
+static WindowOutcome openFullScreen(const WindowConfig& config) {
+    WindowOutcome outcome = WindowOutcome::modeRefused;
+    if (platformFindDisplayMode(config.width, config.height, config.bitsPerPixel))
+        outcome = platformOpenWindow(
+            WindowRequest{config.title, config.width, config.height, true});
+    if (outcome == WindowOutcome::modeRefused)
         platformWarningBox("Mode Switch Failed.\nRunning In Windowed Mode.");
-        return false;
-    }
-    platformShowCursor(false);
-    return true;
+    else if (outcome == WindowOutcome::opened)
+        platformShowCursor(false);
+    return outcome;
 }
 
 bool openDisplayWindow(const WindowConfig& config, ShellState& shell) {
-    bool fullscreen = config.fullscreen && switchToFullScreen(config);
+    WindowOutcome outcome = WindowOutcome::modeRefused;
+    if (config.fullscreen)
+        outcome = openFullScreen(config);
     // Windowed or not, the drawing area is width x height with the window's
     // outer top-left corner at the screen's top-left.
-    if (!platformOpenWindow(WindowRequest{config.title, config.width, config.height, fullscreen}))
+    if (outcome == WindowOutcome::modeRefused)
+        outcome = platformOpenWindow(
+            WindowRequest{config.title, config.width, config.height, false});
+    if (outcome != WindowOutcome::opened)
         return false;
     shell.visible = true;
     // The configured size, whatever size the showing reported.

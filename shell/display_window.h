@@ -8,8 +8,10 @@
 
 // False, after the "RegisterClassEx Failed!" box, when no window can be had.
 bool startWindowSystem();
-// Opens the window as config asks, falling back to a window when the display
-// cannot switch to full screen; then the show is visible and no key is down.
+// Opens the window as config asks, falling back to a window, after the
+// "Mode Switch Failed" box, when the display does not list the mode or does
+// not take it as the full-screen window shows; then the show is visible and no
+// key is down.
 // False when the window or its context cannot be made.
 bool openDisplayWindow(const WindowConfig& config, ShellState& shell);
 void reshapeViewport(int width, int height);

@@ -5,7 +5,13 @@
 // frame whenever no event is waiting. Every way the show ends comes back
 // here, and the process ends in main alone.
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
+#include "media/music.h"
 #include "platform/window.h"
 #include "shell/demo_hooks.h"
 #include "shell/display_window.h"
@@ -19,8 +25,49 @@ enum class ShowEnd {
     noWindowSystem, // -1
     noWindow,       // 1: a failure, not a success
     noMusic,        // 1: without its track the show would stay black
-    signalled,      // SIGINT or SIGTERM: the process dies of it
+    signalled,      // SIGINT, SIGTERM, SIGHUP or SIGQUIT: the process dies of it
 };
+
+// With VANTREL_TRACE_FRAMES set (and not 0), one line on standard error for
+// every frame shown: its number from 1 and the show's time in milliseconds.
+// The tests count frames with it.
+static bool traceFrames() {
+    const char* trace = std::getenv("VANTREL_TRACE_FRAMES");
+    return trace != nullptr && trace[0] != '\0' && std::string(trace) != "0";
+}
+
+static void traceFrame() {
+    static const bool tracing = traceFrames();
+    static long frames = 0;
+    if (!tracing)
+        return;
+    long ms = static_cast<long>(musicClock().demoTime * 1000.0f + 0.5f);
+    std::fprintf(stderr, "vantrel: frame %ld at %ld ms\n", ++frames, ms);
+}
+
+// The data set is data/ in the working directory; where there is none, the
+// one beside the program, which then runs from there. Where neither has one,
+// one line says where the show looked, and it goes on to report what it
+// misses as it would.
+static void findDataFolder() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::is_directory("data", error))
+        return;
+    fs::path here = fs::current_path(error);
+    fs::path program = fs::read_symlink("/proc/self/exe", error);
+    fs::path beside = error ? fs::path() : program.parent_path();
+    if (!beside.empty() && fs::is_directory(beside / "data", error)) {
+        fs::current_path(beside, error);
+        if (!error)
+            return;
+    }
+    std::fprintf(stderr,
+                 "vantrel: no data folder: looked for data/ in %s (the working directory) and "
+                 "in %s (beside the program)\n",
+                 here.c_str(), beside.empty() ? "(unknown)" : beside.c_str());
+    std::fflush(stderr);
+}
 
 // Takes every waiting event, then draws a frame while the window is visible
 // and sleeps while it is not.
@@ -41,6 +88,7 @@ static ShowEnd runFrames(ShellState& shell) {
         if (!demoDraw())
             return ShowEnd::over;
         platformSwapBuffers();
+        traceFrame();
     }
 }
 
@@ -74,6 +122,10 @@ static int exitCodeOf(ShowEnd end) {
 }
 
 int main() {
+    // First, while the process has one thread: the watcher that gives the
+    // display its mode back should the process be killed outright.
+    platformGuardDisplayMode();
+    findDataFolder();
     static ShellState shell;
     ShowEnd end = runShow(shell);
     // The display mode and the cursor come back before anything else ends.

@@ -148,7 +148,8 @@ TEST(MusicStart, AGoodTrackCarriesOnQuietly) {
 
 class Music : public ::testing::Test {
   protected:
-    static inline std::chrono::steady_clock::time_point started;
+    static inline std::chrono::steady_clock::time_point startAsked; // before startMusic
+    static inline std::chrono::steady_clock::time_point started;    // after it
     static inline ShellState shell{};
 
     static void SetUpTestSuite() {
@@ -158,6 +159,7 @@ class Music : public ::testing::Test {
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         ASSERT_EQ(chdir(dir.c_str()), 0);
+        startAsked = std::chrono::steady_clock::now();
         ASSERT_TRUE(startMusic());
         enableSpectrum();
         started = std::chrono::steady_clock::now();
@@ -177,6 +179,9 @@ class Music : public ::testing::Test {
 };
 
 // Runs first: the stream was released at start and plays on the silent clock.
+// The clock started somewhere inside startMusic, so a reading lies between the
+// time since startMusic returned (less a millisecond, the clock's step) and
+// the time since it was called: bounds that hold however busy the machine is.
 TEST_F(Music, ClockAdvancesInRealTimeWithoutADevice) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     float previous = -1;
@@ -186,10 +191,15 @@ TEST_F(Music, ClockAdvancesInRealTimeWithoutADevice) {
         previous = demoTime();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    auto seconds = [](std::chrono::steady_clock::duration duration) {
+        return std::chrono::duration<double>(duration).count();
+    };
+    auto before = std::chrono::steady_clock::now();
+    updateDemoTime();
+    auto after = std::chrono::steady_clock::now();
     EXPECT_GT(demoTime(), 0.3f);
-    EXPECT_NEAR(demoTime(), elapsed, 0.02);
+    EXPECT_GE(demoTime(), seconds(before - started) - 0.0011);
+    EXPECT_LE(demoTime(), seconds(after - startAsked) + 0.0011);
 }
 
 // Stream milliseconds times the single-precision 0.001, rounded to single.

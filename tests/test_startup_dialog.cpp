@@ -72,7 +72,7 @@ struct StartupDialogEndToEnd : ::testing::Test {
 
     std::string launchAndFindDialog() {
         show = launchProgram(server, "", showFolder);
-        std::string dialog = findWindow(server.display, startupDialogTitle, 30);
+        std::string dialog = findStartupDialog(server.display, 30);
         EXPECT_FALSE(dialog.empty()) << readStderr(show);
         return dialog;
     }
@@ -135,7 +135,7 @@ TEST_F(StartupDialogEndToEnd, OkStartsAnExact800x600WindowUnlessFullScreenIsOn) 
         }
         std::string window = waitForShow();
         ASSERT_FALSE(window.empty()) << readStderr(show);
-        EXPECT_TRUE(listWindows(server.display, startupDialogTitle).empty())
+        EXPECT_TRUE(listStartupDialogs(server.display).empty())
             << "the dialog is still on the screen";
         WindowGeometry g = windowGeometry(server.display, window);
         EXPECT_EQ(g.width, 800);
@@ -183,7 +183,8 @@ TEST_F(StartupDialogEndToEnd, ExitEndsWithCodeZeroAndNoWindowEverShows) {
 
 // Escape and a close request are ignored; with no default button and no
 // focused button, Return and space do nothing either. The keys do reach the
-// dialog: Tab gives "FullScreen" the focus and space then switches it on.
+// dialog: Tab twice gives "FullScreen" the focus (after "OK", as the template
+// orders them) and space then switches it on.
 TEST_F(StartupDialogEndToEnd, EscapeCloseReturnAndSpaceLeaveTheDialogAsItWas) {
     startScreen(1024, 768);
     std::string dialog = launchAndFindDialog();
@@ -194,10 +195,11 @@ TEST_F(StartupDialogEndToEnd, EscapeCloseReturnAndSpaceLeaveTheDialogAsItWas) {
     requestClose(server.display, dialog);
     sleepSeconds(1.5);
     EXPECT_TRUE(isRunning(show)) << "exit status " << show.exitStatus;
-    EXPECT_FALSE(listWindows(server.display, startupDialogTitle).empty());
+    EXPECT_FALSE(listStartupDialogs(server.display).empty());
     EXPECT_TRUE(listWindows(server.display, "Vantrel Engine").empty());
 
     focusWindow(server.display, dialog);
+    pressKey(server.display, "Tab");
     pressKey(server.display, "Tab");
     pressKey(server.display, "space");
     sleepSeconds(0.3);
@@ -207,6 +209,63 @@ TEST_F(StartupDialogEndToEnd, EscapeCloseReturnAndSpaceLeaveTheDialogAsItWas) {
     std::string window = waitForShow();
     ASSERT_FALSE(window.empty()) << readStderr(show);
     quitShow(window);
+}
+
+// Tab goes through the buttons in the template's order, "OK", "FullScreen",
+// "Exit", whatever their places (FullScreen stands above OK); Shift+Tab goes
+// the other way. Space presses the button with the focus.
+TEST_F(StartupDialogEndToEnd, TabFollowsTheTemplateOkFullScreenExit) {
+    startScreen(1024, 768);
+    // One Tab: "OK" starts the show in a window, with no box.
+    std::string dialog = launchAndFindDialog();
+    ASSERT_FALSE(dialog.empty());
+    focusWindow(server.display, dialog);
+    pressKey(server.display, "Tab");
+    pressKey(server.display, "space");
+    std::string window = waitForShow();
+    ASSERT_FALSE(window.empty()) << "one Tab did not reach OK: " << readStderr(show);
+    EXPECT_FALSE(contains(readStderr(show), modeSwitchFailed)) << readStderr(show);
+    quitShow(window);
+
+    // Three Tabs; Shift+Tab from nothing; four Tabs (round to "OK") and one
+    // Shift+Tab back: "Exit".
+    for (std::vector<std::string> keys :
+         {std::vector<std::string>{"Tab", "Tab", "Tab"}, std::vector<std::string>{"shift+Tab"},
+          std::vector<std::string>{"Tab", "Tab", "Tab", "Tab", "shift+Tab"}}) {
+        std::string trace;
+        for (const std::string& key : keys)
+            trace += key + " ";
+        SCOPED_TRACE(trace);
+        dialog = launchAndFindDialog();
+        ASSERT_FALSE(dialog.empty());
+        focusWindow(server.display, dialog);
+        for (const std::string& key : keys)
+            pressKey(server.display, key);
+        pressKey(server.display, "space");
+        ASSERT_TRUE(waitForExit(show, 10)) << "not on Exit";
+        EXPECT_EQ(show.exitStatus, 0);
+        EXPECT_TRUE(listWindows(server.display, "Vantrel Engine").empty());
+    }
+}
+
+// The dialog has no caption text: no name at all, in either of X's two.
+TEST_F(StartupDialogEndToEnd, DialogHasNoCaptionText) {
+    startScreen(1024, 768);
+    std::string dialog = launchAndFindDialog();
+    ASSERT_FALSE(dialog.empty());
+    for (const char* property : {"WM_NAME", "_NET_WM_NAME"}) {
+        std::string value =
+            runOnDisplay(server.display, "xprop -id " + dialog + " " + property);
+        SCOPED_TRACE(value);
+        size_t equals = value.find("= ");
+        std::string text = equals == std::string::npos ? "" : value.substr(equals + 2);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        bool empty = contains(value, "not found") || text.empty() || text == "\"\"";
+        EXPECT_TRUE(empty) << property;
+    }
+    click("Exit");
+    ASSERT_TRUE(waitForExit(show, 10));
 }
 
 // ---------------------------------------------------------------------------
@@ -277,6 +336,36 @@ TEST_F(StartupDialogEndToEnd, DialogIsCentredAndShowsThePictureAtItsOwnSizeCentr
         for (int dx = -1; dx <= 1; ++dx)
             best = std::min(best, meanDifference(screen, picture, left + dx, top + dy));
     EXPECT_LT(best, 2.0) << "the picture is not where it should be, or not at its own size";
+}
+
+// The warning box shows the warning icon: the theme's warning sign, amber
+// on a grey box, in the box's left part.
+TEST_F(StartupDialogEndToEnd, TheWarningBoxShowsTheWarningIcon) {
+    startScreen(1024, 768);
+    ASSERT_FALSE(launchAndFindDialog().empty());
+    click("FullScreen");
+    click("OK");
+    std::string box = findMessageBox(server.display, 20);
+    ASSERT_FALSE(box.empty()) << readStderr(show);
+    sleepSeconds(1);
+    WindowGeometry g = windowGeometry(server.display, box);
+    std::string shot = "/tmp/vantrel-box-" + std::to_string(getpid()) + ".png";
+    ASSERT_TRUE(screenshot(server.display, shot));
+    Picture screen = readPicture(shot);
+    std::remove(shot.c_str());
+    ASSERT_EQ(screen.width, 1024);
+    int amber = 0;
+    for (int y = std::max(g.y, 0); y < std::min(g.y + g.height, screen.height); ++y)
+        for (int x = std::max(g.x, 0); x < std::min(g.x + g.width / 3, screen.width); ++x) {
+            int r = screen.at(x, y, 0), green = screen.at(x, y, 1), b = screen.at(x, y, 2);
+            amber += r > 180 && green > 80 && green < 230 && b < 100 && r - b > 120;
+        }
+    EXPECT_GT(amber, 100) << "no warning sign in the box at " << g.x << "," << g.y << " "
+                          << g.width << "x" << g.height;
+    ASSERT_TRUE(answerMessageBox(server.display, 5));
+    std::string window = waitForShow();
+    ASSERT_FALSE(window.empty()) << readStderr(show);
+    quitShow(window);
 }
 
 // ---------------------------------------------------------------------------

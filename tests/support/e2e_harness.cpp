@@ -2,8 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +44,9 @@ ShowProcess launchProgram(const XServer& server, const std::string& program,
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // The crash tests leave no core files behind.
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         int out = open(process.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(process.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
@@ -171,6 +176,39 @@ void focusWindow(const std::string& display, const std::string& windowId) {
     runOnDisplay(display, "xdotool windowfocus " + windowId);
 }
 
+void activateWindow(const std::string& display, const std::string& windowId) {
+    if (windowManagerRunning(display))
+        runOnDisplay(display, "xdotool windowactivate " + windowId);
+    else
+        runOnDisplay(display, "xdotool windowfocus " + windowId);
+}
+
+OtherWindow openOtherWindow(const std::string& display) {
+    OtherWindow other;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        setenv("DISPLAY", display.c_str(), 1);
+        execlp("xmessage", "xmessage", "-title", "Another program", "-geometry", "+100+100",
+               "Another program", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    other.pid = pid;
+    if (pid > 0)
+        other.window = findWindow(display, "Another program", 10);
+    return other;
+}
+
+void closeOtherWindow(OtherWindow& other) {
+    if (other.pid > 0) {
+        kill(other.pid, SIGTERM);
+        waitpid(other.pid, nullptr, 0);
+    }
+    other = OtherWindow{};
+}
+
 // Held long enough for a frame to see it: the show reads its keys once a frame.
 void pressKey(const std::string& display, const std::string& key) {
     holdKey(display, key);
@@ -232,8 +270,73 @@ void restoreWindow(const std::string& display, const std::string& windowId) {
     runOnDisplay(display, "xdotool windowmap " + windowId);
 }
 
+static bool hasStartupRole(Display* connection, Window window) {
+    Atom role = XInternAtom(connection, "WM_WINDOW_ROLE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(connection, window, role, 0, 64, False, AnyPropertyType, &type, &format,
+                           &count, &after, &value) == Success &&
+        value != nullptr) {
+        found = format == 8 &&
+                std::string(reinterpret_cast<char*>(value), count) == startupDialogRole;
+        XFree(value);
+    }
+    return found;
+}
+
+static void findStartupRole(Display* connection, Window window, std::vector<std::string>& ids) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(connection, window, &attributes) &&
+        attributes.map_state == IsViewable && hasStartupRole(connection, window))
+        ids.push_back(std::to_string(window));
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(connection, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i)
+        findStartupRole(connection, children[i], ids);
+    if (children != nullptr)
+        XFree(children);
+}
+
+static int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+std::vector<std::string> listStartupDialogs(const std::string& display) {
+    std::vector<std::string> ids;
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr)
+        return ids;
+    // Windows may go while the tree is walked.
+    XErrorHandler before = XSetErrorHandler(ignoreXError);
+    findStartupRole(connection, DefaultRootWindow(connection), ids);
+    XSync(connection, False);
+    XSetErrorHandler(before);
+    XCloseDisplay(connection);
+    return ids;
+}
+
+std::string findStartupDialog(const std::string& display, double timeoutSeconds) {
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::vector<std::string> ids = listStartupDialogs(display);
+        if (!ids.empty())
+            return ids.front();
+        sleepSeconds(0.1);
+    }
+    return "";
+}
+
 bool clickStartupButton(const std::string& display, const std::string& button) {
-    std::string dialog = findWindow(display, startupDialogTitle, 20);
+    std::string dialog = findStartupDialog(display, 20);
     if (dialog.empty())
         return false;
     WindowGeometry g = windowGeometry(display, dialog);
@@ -265,7 +368,7 @@ static std::string startShowWith(const XServer& server, ShowProcess& process,
         std::vector<std::string> shows = listWindows(server.display, "Vantrel Engine");
         if (!shows.empty())
             return shows.front();
-        if (!listWindows(server.display, startupDialogTitle).empty()) {
+        if (!listStartupDialogs(server.display).empty()) {
             if (fullScreen) {
                 clickStartupButton(server.display, "FullScreen");
                 sleepSeconds(0.3);
@@ -278,40 +381,69 @@ static std::string startShowWith(const XServer& server, ShowProcess& process,
     return "";
 }
 
-// xdotool's search does not see the box's UTF-8 name, so the box is looked
-// for in the window tree.
-bool answerMessageBox(const std::string& display, double timeoutSeconds) {
+// xdotool's search does not see every box's UTF-8 name, so the box is looked
+// for in the whole window tree, where a window manager's frame may hold it.
+std::string findMessageBox(const std::string& display, double timeoutSeconds) {
     for (double waited = 0; waited < timeoutSeconds; waited += 0.2) {
-        std::istringstream tree(runOnDisplay(display, "xwininfo -root -children"));
+        std::istringstream tree(runOnDisplay(display, "xwininfo -root -tree"));
         std::string line;
         while (std::getline(tree, line)) {
             if (line.find("\"Error\":") == std::string::npos)
                 continue;
             std::string box;
             std::istringstream(line) >> box;
-            focusWindow(display, box);
-            pressKey(display, "Return");
-            return true;
+            return std::to_string(std::strtoul(box.c_str(), nullptr, 16));
         }
         sleepSeconds(0.2);
+    }
+    return "";
+}
+
+bool answerMessageBox(const std::string& display, double timeoutSeconds) {
+    std::string box = findMessageBox(display, timeoutSeconds);
+    if (box.empty())
+        return false;
+    focusWindow(display, box);
+    pressKey(display, "Return");
+    return true;
+}
+
+FrameCount framesShown(const ShowProcess& process) {
+    FrameCount count;
+    std::istringstream lines(readStderr(process));
+    std::string line;
+    while (std::getline(lines, line)) {
+        int frame = 0;
+        long ms = 0;
+        if (std::sscanf(line.c_str(), "vantrel: frame %d at %ld ms", &frame, &ms) == 2) {
+            count.frames = frame;
+            count.lastMs = ms;
+        }
+    }
+    return count;
+}
+
+bool waitForFramesAfter(const ShowProcess& process, int frames, double timeoutSeconds) {
+    for (double waited = 0; waited < timeoutSeconds; waited += 0.1) {
+        if (framesShown(process).frames > frames)
+            return true;
+        sleepSeconds(0.1);
     }
     return false;
 }
 
-double cpuSeconds(const ShowProcess& process) {
-    std::ifstream in("/proc/" + std::to_string(process.pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int index = 3; index <= 15 && fields >> field; ++index)
-        if (index == 14 || index == 15)
-            ticks += std::atof(field.c_str());
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+bool waitForNoFrames(const ShowProcess& process, double quietSeconds, double timeoutSeconds) {
+    int last = framesShown(process).frames;
+    double quiet = 0;
+    for (double waited = 0; waited < timeoutSeconds; waited += 0.1) {
+        sleepSeconds(0.1);
+        int now = framesShown(process).frames;
+        quiet = now == last ? quiet + 0.1 : 0;
+        last = now;
+        if (quiet >= quietSeconds)
+            return true;
+    }
+    return false;
 }
 
 std::string startWindowedShow(const XServer& server, ShowProcess& process,
@@ -334,6 +466,56 @@ std::string screenMode(const std::string& display) {
     if (std::sscanf(output.c_str() + at, "current %d x %d", &width, &height) != 2)
         return "";
     return std::to_string(width) + "x" + std::to_string(height);
+}
+
+bool waitForScreenMode(const std::string& display, const std::string& mode, double timeoutSeconds) {
+    for (double waited = 0; waited < timeoutSeconds; waited += 0.1) {
+        if (screenMode(display) == mode)
+            return true;
+        sleepSeconds(0.1);
+    }
+    return false;
+}
+
+ScreenWatch watchScreen(const std::string& display) {
+    ScreenWatch watch;
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr)
+        return watch;
+    int errorBase = 0;
+    if (!XRRQueryExtension(connection, &watch.randrEventBase, &errorBase)) {
+        XCloseDisplay(connection);
+        return watch;
+    }
+    Window root = DefaultRootWindow(connection);
+    XSelectInput(connection, root, SubstructureNotifyMask);
+    XRRSelectInput(connection, root, RRScreenChangeNotifyMask);
+    XSync(connection, False);
+    watch.connection = connection;
+    return watch;
+}
+
+ScreenWatch::Seen ScreenWatch::finish(int width, const std::string& windowId) {
+    Seen seen;
+    auto* display = static_cast<Display*>(connection);
+    if (display == nullptr)
+        return seen;
+    XSync(display, False);
+    Window window = std::strtoul(windowId.c_str(), nullptr, 10);
+    int order = 0;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        ++order;
+        if (event.type == randrEventBase + RRScreenChangeNotify && seen.screenWidthAt == 0 &&
+            reinterpret_cast<XRRScreenChangeNotifyEvent*>(&event)->width == width)
+            seen.screenWidthAt = order;
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window)
+            seen.windowGoneAt = order;
+    }
+    XCloseDisplay(display);
+    connection = nullptr;
+    return seen;
 }
 
 bool cursorHiddenAt(const std::string& display, int x, int y) {

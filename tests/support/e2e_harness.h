@@ -24,7 +24,9 @@ struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// Starts a program (default build/vantrel) in workingDirectory (default build/).
+// Starts a program (default build/vantrel) in workingDirectory (default build/),
+// in a process group of its own, with no core files. environment holds
+// "NAME=value" assignments.
 ShowProcess launchProgram(const XServer& server, const std::string& program = "",
                           const std::string& workingDirectory = "",
                           const std::vector<std::string>& environment = {});
@@ -56,6 +58,20 @@ void releaseKey(const std::string& display, const std::string& key);
 bool holdKeyUntilExit(ShowProcess& process, const std::string& key, double timeoutSeconds = 20);
 void clickAt(const std::string& display, int x, int y);
 
+// Gives a window the focus as a user would: through the window manager
+// (_NET_ACTIVE_WINDOW, which also restores a minimised window) where one runs,
+// straight through X where none does.
+void activateWindow(const std::string& display, const std::string& windowId);
+
+// Another program's window on the display (xmessage, named "Another program"),
+// for the show to lose the focus to; its window id, or "" when none came.
+struct OtherWindow {
+    pid_t pid = -1;
+    std::string window;
+};
+OtherWindow openOtherWindow(const std::string& display);
+void closeOtherWindow(OtherWindow& other);
+
 // What a window manager sends when the user clicks the close box: a
 // WM_DELETE_WINDOW client message.
 void requestClose(const std::string& display, const std::string& windowId);
@@ -64,10 +80,14 @@ void requestClose(const std::string& display, const std::string& windowId);
 void minimiseWindow(const std::string& display, const std::string& windowId);
 void restoreWindow(const std::string& display, const std::string& windowId);
 
-// The start-up dialog is the window named "Vantrel"; its buttons are found by
-// the template's proportions (329 x 113 units: "FullScreen" at (280, 0) 47 x 14,
+// The start-up dialog has no caption text: it is the viewable window whose
+// role (WM_WINDOW_ROLE) is "vantrel-startup". Its buttons are found by the
+// template's proportions (329 x 113 units: "FullScreen" at (280, 0) 47 x 14,
 // "OK" at (280, 14) 47 x 58, "Exit" at (280, 72) 47 x 41).
-constexpr const char* startupDialogTitle = "Vantrel";
+constexpr const char* startupDialogRole = "vantrel-startup";
+std::vector<std::string> listStartupDialogs(const std::string& display);
+// Waits for the dialog; its window id, or "" on timeout.
+std::string findStartupDialog(const std::string& display, double timeoutSeconds = 20);
 bool clickStartupButton(const std::string& display, const std::string& button);
 
 // Launches build/vantrel, answers the dialog with "OK" when it shows, and
@@ -85,16 +105,48 @@ std::string startFullScreenShow(const XServer& server, ShowProcess& process,
 
 // The screen's current mode as "WIDTHxHEIGHT", from RandR.
 std::string screenMode(const std::string& display);
+// Waits until the screen's mode is mode; false on timeout.
+bool waitForScreenMode(const std::string& display, const std::string& mode, double timeoutSeconds);
+
+// Watches the display from its start: the screen changing its size (RandR)
+// and the windows on the root going, in the order the X server reports them.
+struct ScreenWatch {
+    struct Seen {
+        int screenWidthAt = 0; // place of the first change to that width, 0 if none
+        int windowGoneAt = 0;  // place of the window's destruction, 0 if none
+    };
+    void* connection = nullptr;
+    int randrEventBase = 0;
+    bool watching() const { return connection != nullptr; }
+    // Ends the watch: where, among the events since the start, the screen
+    // first took the width and where the window went.
+    Seen finish(int width, const std::string& windowId);
+};
+ScreenWatch watchScreen(const std::string& display);
 
 // True when the cursor the pointer shows at (x, y) has no visible pixel.
 bool cursorHiddenAt(const std::string& display, int x, int y);
 
+// The warning box captioned "Error" (a window manager may have framed it);
+// "" when none shows within the timeout.
+std::string findMessageBox(const std::string& display, double timeoutSeconds = 10);
 // Answers the warning box captioned "Error" with its OK button (Return); false
 // when no such box showed within the timeout.
 bool answerMessageBox(const std::string& display, double timeoutSeconds = 10);
 
-// Processor time the process has used so far, all threads, in seconds.
-double cpuSeconds(const ShowProcess& process);
+// The frames the show has drawn so far, from its trace on standard error: a
+// show started with frameTrace in its environment writes one line per frame.
+inline const std::string frameTrace = "VANTREL_TRACE_FRAMES=1";
+struct FrameCount {
+    int frames = 0;   // frames shown so far
+    long lastMs = -1; // the show's time at the last of them, -1 before the first
+};
+FrameCount framesShown(const ShowProcess& process);
+// Waits until the show has drawn more than `frames` frames; false on timeout.
+bool waitForFramesAfter(const ShowProcess& process, int frames, double timeoutSeconds = 30);
+// Waits until no frame has come for quietSeconds; false when frames still come
+// at the timeout.
+bool waitForNoFrames(const ShowProcess& process, double quietSeconds, double timeoutSeconds = 30);
 
 std::string binaryDir();
 void sleepSeconds(double seconds);

@@ -1,5 +1,7 @@
 #include "tests/support/x_display.h"
 
+#include <X11/Xlib.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -113,6 +115,73 @@ void stopXServer(XServer& server) {
     }
     server.pid = -1;
     server.display.clear();
+}
+
+static int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// A window manager announces itself with _NET_SUPPORTING_WM_CHECK on the root,
+// a window of its own, which outlives no window manager (the property may).
+bool windowManagerRunning(const std::string& display) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr)
+        return false;
+    Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", True);
+    bool running = false;
+    if (check != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(connection, DefaultRootWindow(connection), check, 0, 1, False,
+                               AnyPropertyType, &type, &format, &count, &after,
+                               &value) == Success &&
+            value != nullptr) {
+            Window check = *reinterpret_cast<Window*>(value);
+            XFree(value);
+            XErrorHandler before = XSetErrorHandler(ignoreXError);
+            XWindowAttributes attributes;
+            running = count == 1 && XGetWindowAttributes(connection, check, &attributes) != 0;
+            XSync(connection, False);
+            XSetErrorHandler(before);
+        }
+    }
+    XCloseDisplay(connection);
+    return running;
+}
+
+pid_t startWindowManager(const std::string& display) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        setenv("DISPLAY", display.c_str(), 1);
+        execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0)
+        return -1;
+    for (int i = 0; i < 200; ++i) {
+        if (windowManagerRunning(display))
+            return pid;
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return -1;
+        usleep(50000);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+void stopWindowManager(pid_t& pid) {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
 }
 
 static XServer ownServer;

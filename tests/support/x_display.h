@@ -22,6 +22,12 @@ void stopXServer(XServer& server);
 // it cannot start (no Xorg, not permitted).
 XServer startModeSwitchingXServer();
 
+// Runs a window manager (openbox) on the display and waits until it manages
+// the screen; its process id, or -1 when none can be had.
+pid_t startWindowManager(const std::string& display);
+void stopWindowManager(pid_t& pid);
+bool windowManagerRunning(const std::string& display);
+
 // Sets DISPLAY to a running X server, starting an Xvfb for this process when
 // none is set. False when none can be had.
 bool ensureXDisplay();

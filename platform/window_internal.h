@@ -1,0 +1,12 @@
+// What the window and the dialogs share inside the platform layer.
+#pragma once
+
+// True while a terminating signal waits to be taken as an event: a box that
+// is up ends, so that the show can end in its usual place.
+bool platformSignalPending();
+
+// The warning box on GTK: caption, the warning icon, the text and an OK
+// button, no owner, above every other window; returns when it is answered
+// (Return, a click, Escape or a close request) or a terminating signal is
+// pending. False, at once, when GTK cannot show it.
+bool platformGtkWarningBox(const char* caption, const char* text);
