@@ -308,9 +308,9 @@ std::vector<int> numbersShown(const std::string& clip, const std::vector<int>& f
 // 10 frames), onto the pictures an open group shows before its keyframe, and
 // past the end.
 std::vector<int> playAndJump() {
-    std::vector<int> frames;
+    std::vector<int> frames(clipFrames);
     for (int n = 0; n < clipFrames; ++n)
-        frames.push_back(n);
+        frames[n] = n;
     for (int n : {23, 12, 11, 10, 9, 31, 30, 29, 2, 38, 0, 39, 15, 16, 20, 21, 22, 45, 19, 18})
         frames.push_back(n);
     return frames;
@@ -353,13 +353,37 @@ TEST(VideoDecoder, FramesAreCountedInDisplayOrderForEveryEncoding) {
 TEST(VideoDecoder, MissingOrUnreadableFilesAreNamedOnStandardError) {
     std::string notVideo = (scratchDirectory() / "not-a-video.avi").string();
     std::ofstream(notVideo) << "this is no video\n";
-    for (const std::string& path : {(scratchDirectory() / "missing.avi").string(), notVideo}) {
+    std::string empty = (scratchDirectory() / "empty.avi").string();
+    std::ofstream{empty};
+    const std::pair<std::string, const char*> cases[] = {
+        {(scratchDirectory() / "missing.avi").string(), "No such file or directory"},
+        {notVideo, "Invalid data found when processing input"},
+        {empty, "the file is empty"},
+        {scratchDirectory().string(), "not a regular file"},
+    };
+    for (const auto& [path, problem] : cases) {
         testing::internal::CaptureStderr();
         VideoDecoder* video = platformOpenVideo(path.c_str());
         std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(video, nullptr) << path;
-        EXPECT_NE(printed.find(path), std::string::npos) << printed;
+        EXPECT_EQ(printed, "vantrel: " + path + ": " + problem + "\n");
     }
+}
+
+// A clip handed over as bytes reads as the same clip from its file.
+TEST(VideoDecoder, ClipInMemoryGivesTheSameFrames) {
+    std::ifstream in(mpeg4Clip(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    VideoDecoder* video = platformOpenVideoImage(bytes.data(), bytes.size(), "in memory");
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(platformPrepareVideoFrames(video, stagingSize, stagingSize));
+    std::vector<uint8_t> staging(static_cast<size_t>(stagingSize) * stagingSize * 3);
+    for (int frame : {0, 1, 25, 12, 39, 3}) {
+        ASSERT_TRUE(platformDecodeVideoFrame(video, frame, staging.data()));
+        EXPECT_EQ(numberShown(staging), frame);
+    }
+    platformCloseVideo(video);
 }
 
 // ---------------------------------------------------------------------------
