@@ -51,6 +51,9 @@ constexpr int pendingCapacity = 64;
 // After a seek, how many chunks may pass before the keyframe's own picture
 // comes back; past that the decoder has lost it and numbering goes on.
 constexpr int keyframeWaitChunks = 32;
+// The largest picture decoded, 8K by 8K: a header may claim any size, and a
+// few pictures of that size are already hundreds of megabytes.
+constexpr int64_t maxPicturePixels = 8192 * 8192;
 // Seeks for one request: a keyframe shown after the frame wanted (it has
 // leading pictures) sends the next seek to the keyframe before it.
 constexpr int seeksPerRequest = 4;
@@ -292,11 +295,19 @@ bool platformPrepareVideoFrames(VideoDecoder* video, int width, int height) {
         reportProblem(video->path, problem);
         return false;
     }
+    if (static_cast<int64_t>(parameters->width) * parameters->height > maxPicturePixels) {
+        char problem[96];
+        std::snprintf(problem, sizeof problem, "its frames (%d x %d) are larger than 8192 x 8192",
+                      parameters->width, parameters->height);
+        reportProblem(video->path, problem);
+        return false;
+    }
     video->codec = avcodec_alloc_context3(decoder);
     if (video->codec == nullptr)
         return false;
     avcodec_parameters_to_context(video->codec, parameters);
     video->codec->thread_count = 1;
+    video->codec->max_pixels = maxPicturePixels; // pictures that change size mid-stream too
     int error = avcodec_open2(video->codec, decoder, nullptr);
     if (error < 0) {
         reportError(video->path, error);
