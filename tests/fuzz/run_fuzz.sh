@@ -6,7 +6,8 @@
 # "2000" to run that many inputs. DATA_DIR holds data/ (default: build/).
 # The corpus grows in BUILD_FUZZ/corpus/TARGET, findings land in
 # BUILD_FUZZ/findings/TARGET with the sanitizers' reports, and the last line
-# printed is "TARGET: N executions, M findings".
+# printed is "TARGET: N executions, M findings" (crashes, leaks, hangs past
+# 30 s, running out of memory, sanitizer reports).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "$1" && pwd)
@@ -47,6 +48,6 @@ ASAN_OPTIONS=log_path=$findings/asan:detect_leaks=1 \
     -timeout=30 -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 \
     -artifact_prefix="$findings/" >"$log" 2>&1 || status=$?
 executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-found=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'slow-unit-*' -o -name 'asan.*' -o -name 'ubsan.*' \) | wc -l)
+found=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'asan.*' -o -name 'ubsan.*' \) | wc -l)
 echo "$target: ${executions:-0} executions, $found findings"
 [ "$status" -eq 0 ] && [ "$found" -eq 0 ]
