@@ -16,3 +16,10 @@ extern "C" const char* __lsan_default_options() {
     return "suppressions=" VANTREL_LSAN_SUPPRESSIONS ":print_suppressions=0";
 }
 // NOLINTEND(bugprone-reserved-identifier)
+
+// Libraries are never unloaded in this build: the GL driver is, at exit, and
+// its leaks would then be reported from an unknown module that no
+// suppression can name.
+extern "C" int dlclose(void*) {
+    return 0;
+}
