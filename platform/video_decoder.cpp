@@ -439,7 +439,8 @@ static void sendNextPacket(VideoDecoder* video) {
 static bool keyframeReached(VideoDecoder* video) {
     if (!video->awaitingKeyframe)
         return true;
-    if (video->received->pts != video->keyframeSlot &&
+    int64_t source = video->received->pts; // none when the decoder drops stamps
+    if (source != AV_NOPTS_VALUE && source != video->keyframeSlot &&
         video->chunksSinceKeyframe <= keyframeWaitChunks)
         return false;
     video->awaitingKeyframe = false;
