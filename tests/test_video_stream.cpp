@@ -354,7 +354,7 @@ TEST(VideoDecoder, MissingOrUnreadableFilesAreNamedOnStandardError) {
     std::string notVideo = (scratchDirectory() / "not-a-video.avi").string();
     std::ofstream(notVideo) << "this is no video\n";
     std::string empty = (scratchDirectory() / "empty.avi").string();
-    std::ofstream{empty};
+    std::ofstream(empty).close(); // an empty file
     const std::pair<std::string, const char*> cases[] = {
         {(scratchDirectory() / "missing.avi").string(), "No such file or directory"},
         {notVideo, "Invalid data found when processing input"},
