@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -62,6 +63,11 @@ std::vector<DataFile> dataFiles() {
     for (const TextureFile& texture : textureFiles)
         files.push_back({texture.path, Kind::picture});
     return files;
+}
+
+// Test names and failures show the file, not the record's bytes.
+void PrintTo(const DataFile& file, std::ostream* out) {
+    *out << file.path;
 }
 
 const char* damageName(Damage damage) {
@@ -157,6 +163,7 @@ Run playToTheEnd(const fs::path& root) {
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
