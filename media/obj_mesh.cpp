@@ -568,9 +568,13 @@ int loadObjMesh(ObjMesh& mesh, const char* path) {
     std::unique_ptr<FILE, CloseFile> file(std::fopen(path, "rt"));
     if (file == nullptr)
         return 0;
+    return readObjMesh(mesh, file.get(), path);
+}
+
+int readObjMesh(ObjMesh& mesh, FILE* file, const char* name) {
     ObjScan scan{};
-    scan.path = path;
-    scanObjFile(scan, file.get());
+    scan.path = name;
+    scanObjFile(scan, file);
     if (scan.refused) {
         mesh = ObjMesh{};
         return 0;

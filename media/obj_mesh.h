@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct ObjMesh {
 // (silently); 0, with the mesh empty and one line on standard error, when the
 // file cannot be read or refers to vertices or texture coordinates it lacks.
 int loadObjMesh(ObjMesh& mesh, const char* path);
+// The same from a file already open for reading from its start; name stands
+// for it in messages. The file must allow a rewind.
+int readObjMesh(ObjMesh& mesh, FILE* file, const char* name);
 void drawObjMesh(const ObjMesh& mesh);
 
 struct MeshSet {

@@ -1,5 +1,7 @@
-// pngBind over libpng: decode a PNG file into 8-bit RGB or RGBA rows, first
-// file row first, and upload them as level 0 of a new GL_TEXTURE_2D.
+// pngBind over libpng: read a PNG file whole, decode it into 8-bit RGB or
+// RGBA rows, first file row first, and upload them as level 0 of a new
+// GL_TEXTURE_2D. The decoding works on the bytes alone, so that it can be
+// tried on any bytes without a GL context.
 //
 // Everything is checked before the pixel memory is allocated: the header
 // must be a valid PNG header, each side at most GL_MAX_TEXTURE_SIZE, and the
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // The longest run deflate can pack into one byte of compressed data.
 constexpr uint64_t deflateMaxRatio = 1032;
@@ -74,6 +77,8 @@ static unsigned int uploadTexture(uint32_t width, uint32_t height, const void* p
 static struct {
     png_structp png;
     png_infop info;
+    const uint8_t* data; // the file's bytes and how far they are read
+    size_t size, position;
     uint8_t* pixels;
     png_bytep* rows;
     uint32_t width, height;
@@ -84,6 +89,13 @@ static struct {
     png_longjmp(png, 1);
 }
 static void onPngWarning(png_structp, png_const_charp) {}
+
+static void readBytes(png_structp png, png_bytep out, size_t count) {
+    if (count > decoding.size - decoding.position)
+        png_error(png, "the file ends early");
+    std::memcpy(out, decoding.data + decoding.position, count);
+    decoding.position += count;
+}
 
 // Everything the image needs to become 8-bit RGB or RGBA rows.
 static void setTransforms(png_structp png, png_infop info) {
@@ -104,20 +116,16 @@ static void setTransforms(png_structp png, png_infop info) {
 
 // Reads the whole file, through IEND; false when it is too large or lies
 // about its size. Errors leave by longjmp.
-static bool decodeFile(FILE* file, uint64_t fileSize) {
+static bool decodeBytes(uint32_t maxSide) {
     png_structp png = decoding.png;
     png_infop info = decoding.info;
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (maxSize <= 0)
-        return false;
-    png_set_user_limits(png, static_cast<uint32_t>(maxSize), static_cast<uint32_t>(maxSize));
+    png_set_user_limits(png, maxSide, maxSide);
     png_set_chunk_malloc_max(png, chunkMemoryLimit);
-    png_init_io(png, file);
+    png_set_read_fn(png, nullptr, readBytes);
     png_read_info(png, info);
     uint32_t width = png_get_image_width(png, info);
     uint32_t height = png_get_image_height(png, info);
-    if (!fileCanHoldImage(width, height, storedBitsPerPixel(png, info), fileSize))
+    if (!fileCanHoldImage(width, height, storedBitsPerPixel(png, info), decoding.size))
         return false;
     setTransforms(png, info);
     size_t rowBytes = png_get_rowbytes(png, info);
@@ -142,37 +150,54 @@ static void endDecoding() {
     decoding = {};
 }
 
-// Decodes the open file; returns the texture name or 0.
-static unsigned int bindOpenFile(FILE* file, PngInfo* info, int wrap, int minFilter,
-                                 int magFilter) {
-    uint64_t fileSize = fileSizeOf(file);
-    if (fileSize == 0)
-        return 0;
+bool pngDecode(const uint8_t* data, size_t size, uint32_t maxSide, PngPixels* picture) {
+    *picture = PngPixels{};
+    if (data == nullptr || size == 0 || maxSide == 0)
+        return false;
     decoding = {};
+    decoding.data = data;
+    decoding.size = size;
     decoding.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
     if (decoding.png == nullptr)
-        return 0;
+        return false;
     decoding.info = png_create_info_struct(decoding.png);
     if (decoding.info == nullptr) {
         endDecoding();
-        return 0;
+        return false;
     }
     if (setjmp(png_jmpbuf(decoding.png)) != 0) {
         endDecoding(); // libpng met an error
-        return 0;
+        return false;
     }
-    if (!decodeFile(file, fileSize)) {
+    if (!decodeBytes(maxSide)) {
         endDecoding();
-        return 0;
+        return false;
     }
-    unsigned int name = uploadTexture(decoding.width, decoding.height, decoding.pixels,
-                                      decoding.alpha, wrap, minFilter, magFilter);
-    info->width = decoding.width;
-    info->height = decoding.height;
-    info->depth = decoding.alpha ? 32 : 24;
-    info->alpha = decoding.alpha ? 8 : 0;
+    *picture = PngPixels{decoding.pixels, decoding.width, decoding.height, decoding.alpha};
+    decoding.pixels = nullptr; // the caller's now
     endDecoding();
-    return name;
+    return true;
+}
+
+void pngFreePixels(PngPixels* picture) {
+    std::free(picture->pixels);
+    *picture = PngPixels{};
+}
+
+// The whole regular file at path, or nothing.
+static std::vector<uint8_t> readWholeFile(const char* path) {
+    std::vector<uint8_t> bytes;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return bytes;
+    uint64_t size = fileSizeOf(file);
+    if (size > 0 && size <= SIZE_MAX) {
+        bytes.resize(static_cast<size_t>(size));
+        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+            bytes.clear();
+    }
+    std::fclose(file);
+    return bytes;
 }
 
 unsigned int pngBind(const char* path, int mipmap, int transparency, PngInfo* info, int wrap,
@@ -183,10 +208,19 @@ unsigned int pngBind(const char* path, int mipmap, int transparency, PngInfo* in
     *info = PngInfo{};
     if (!optionsSupported(mipmap, transparency))
         return 0;
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    std::vector<uint8_t> bytes = readWholeFile(path);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    PngPixels picture{};
+    if (bytes.empty() || maxSize <= 0 ||
+        !pngDecode(bytes.data(), bytes.size(), static_cast<uint32_t>(maxSize), &picture))
         return 0;
-    unsigned int name = bindOpenFile(file, info, wrap, minFilter, magFilter);
-    std::fclose(file);
+    unsigned int name = uploadTexture(picture.width, picture.height, picture.pixels, picture.alpha,
+                                      wrap, minFilter, magFilter);
+    info->width = picture.width;
+    info->height = picture.height;
+    info->depth = picture.alpha ? 32 : 24;
+    info->alpha = picture.alpha ? 8 : 0;
+    pngFreePixels(&picture);
     return name;
 }

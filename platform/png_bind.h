@@ -5,6 +5,9 @@
 // GL 2.0 implementation takes such textures, so nothing is rescaled.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 // Mipmap modes: only level 0 is made.
 constexpr int PNG_NOMIPMAPS = 0;
 // Transparency modes: the file's own alpha channel, where it has one.
@@ -25,3 +28,18 @@ struct PngInfo {
 // on a side, or asks for a mode other than the ones above.
 unsigned int pngBind(const char* path, int mipmap, int transparency, PngInfo* info, int wrap,
                      int minFilter, int magFilter);
+
+// A picture decoded by pngDecode: 8-bit RGB or RGBA rows, first file row
+// first, packed.
+struct PngPixels {
+    uint8_t* pixels; // malloc'd; pngFreePixels frees it
+    uint32_t width;
+    uint32_t height;
+    bool alpha;
+};
+
+// The decoding behind pngBind, on a whole PNG file in memory, with no GL:
+// false, with nothing allocated, when the bytes are no complete PNG, a side
+// is larger than maxSide, or the file cannot hold the image it declares.
+bool pngDecode(const uint8_t* data, size_t size, uint32_t maxSide, PngPixels* picture);
+void pngFreePixels(PngPixels* picture);

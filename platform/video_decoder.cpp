@@ -3,11 +3,26 @@
 // size, bottom row first, as 24-bit blue-green-red. The stretch picks the
 // nearest source pixel: the cheapest, and the clip's pixels stay crisp.
 //
+// A file is mapped into memory and read through the same memory reader that
+// serves a clip handed over as bytes, so one path parses every clip.
+//
+// Frame numbers are display positions. An AVI stores one chunk per frame in
+// decoding order and stamps only that order, so a clip with B-frames gives
+// its pictures back later than their chunks: numbering them by their stamps
+// shows frame n-1 or n-2 where frame n is asked for. Instead each chunk the
+// decoder is handed gives a display slot (its position in the file, so an
+// empty chunk leaves a gap), the decoder gives pictures back in display
+// order, and the k-th picture back takes the k-th slot handed over. A slot
+// no picture takes (a gap) shows the picture before it.
+//
+// After a seek the decoder starts at a keyframe; pictures stored after it but
+// shown before it (an open group of pictures) cannot be decoded there, so
+// the pictures it gives back before the keyframe's own are passed over, and
+// the slots of those it dropped are counted from what it still holds.
+//
 // The decoder keeps the last picture it gave and remembers its frame number,
 // so the show's usual requests (the same frame again, or the next one) cost
-// nothing or one decode. Frame numbers come from the pictures' timestamps at
-// the stream's frame rate, which is what a frame position in an AVI is.
-// One frame, packet and scaler serve every request.
+// nothing or one decode. One frame, packet and scaler serve every request.
 #include "platform/video_decoder.h"
 
 extern "C" {
@@ -17,17 +32,44 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 // Without a seek index, jumps forward up to this far are decoded through.
 constexpr int64_t farJumpFrames = 32;
+// The reader's buffer; FFmpeg's own file reader uses the same.
+constexpr int readerBufferBytes = 32768;
+// Slots handed to the decoder whose pictures have not come back: its reorder
+// depth, with room for pictures it drops.
+constexpr int pendingCapacity = 64;
+// After a seek, how many chunks may pass before the keyframe's own picture
+// comes back; past that the decoder has lost it and numbering goes on.
+constexpr int keyframeWaitChunks = 32;
+// The largest picture decoded, 8K by 8K: a header may claim any size, and a
+// few pictures of that size are already hundreds of megabytes.
+constexpr int64_t maxPicturePixels = 8192 * 8192;
+// Seeks for one request: a keyframe shown after the frame wanted (it has
+// leading pictures) sends the next seek to the keyframe before it.
+constexpr int seeksPerRequest = 4;
 
 struct VideoDecoder {
     const char* path;
+    const uint8_t* data; // the whole file
+    size_t size;
+    size_t position;
+    void* mapping; // the file's mapping, when the decoder made it
+    AVIOContext* reader;
+
     AVFormatContext* format;
     AVStream* stream;
     AVRational frameDuration; // seconds per frame
-    int64_t startTime;        // stream time of frame 0
+    int64_t startTime;        // stream time of slot 0
 
     AVCodecContext* codec;
     AVFrame* received;
@@ -37,6 +79,15 @@ struct VideoDecoder {
     bool sentEnd;         // the decoder has been told the packets are over
     bool decodedSinceSeek;
     AVPacket* packet;
+
+    // The slots handed over whose pictures are still to come, oldest first.
+    int64_t pending[pendingCapacity];
+    int pendingFirst, pendingCount;
+    int64_t lastSlot;        // the slot last handed over, -1 at the start
+    bool seeking;            // a seek was made and its keyframe is not yet read
+    bool awaitingKeyframe;   // the keyframe is handed over, its picture not yet back
+    int64_t keyframeSlot;    // the keyframe the last seek landed on
+    int chunksSinceKeyframe; // handed over since then
 
     SwsContext* scaler;
     int scalerWidth, scalerHeight, scalerFormat; // the source the scaler is made for
@@ -65,46 +116,154 @@ static AVStream* firstVideoStream(AVFormatContext* format) {
     return nullptr;
 }
 
-VideoDecoder* platformOpenVideo(const char* path) {
-    // Our own lines say what went wrong; FFmpeg's would flood the show's output.
-    av_log_set_level(AV_LOG_QUIET);
-    AVFormatContext* format = nullptr;
-    int error = avformat_open_input(&format, path, nullptr, nullptr);
-    if (error < 0) {
-        reportError(path, error);
-        return nullptr;
-    }
-    avformat_find_stream_info(format, nullptr);
-    AVStream* stream = firstVideoStream(format);
-    if (stream == nullptr) {
-        reportProblem(path, "no video stream");
-        avformat_close_input(&format);
-        return nullptr;
-    }
-    auto* video = new VideoDecoder{};
-    video->path = path;
-    video->format = format;
-    video->stream = stream;
-    AVRational rate = av_guess_frame_rate(format, stream, nullptr);
-    if (rate.num <= 0 || rate.den <= 0)
-        rate = av_inv_q(stream->time_base);
-    video->frameDuration = av_inv_q(rate);
-    video->startTime = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    video->pictureFrame = -1;
-    video->lastFrame = -1;
-    return video;
+// ---------------------------------------------------------------------------
+// Reading the file's bytes
+
+static int readImage(void* opaque, uint8_t* buffer, int bytes) {
+    auto* video = static_cast<VideoDecoder*>(opaque);
+    size_t left = video->size - video->position;
+    size_t count = static_cast<size_t>(bytes) < left ? static_cast<size_t>(bytes) : left;
+    if (count == 0)
+        return AVERROR_EOF;
+    std::memcpy(buffer, video->data + video->position, count);
+    video->position += count;
+    return static_cast<int>(count);
 }
 
-void platformCloseVideo(VideoDecoder* video) {
-    if (video == nullptr)
-        return;
+static int64_t seekImage(void* opaque, int64_t offset, int whence) {
+    auto* video = static_cast<VideoDecoder*>(opaque);
+    auto size = static_cast<int64_t>(video->size);
+    if ((whence & AVSEEK_SIZE) != 0)
+        return size;
+    int64_t base = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        base = static_cast<int64_t>(video->position);
+        break;
+    case SEEK_END:
+        base = size;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (offset > size || offset < -size || base + offset < 0 || base + offset > size)
+        return AVERROR(EINVAL);
+    video->position = static_cast<size_t>(base + offset);
+    return base + offset;
+}
+
+static void freeDecoder(VideoDecoder* video) {
     sws_freeContext(video->scaler);
     av_packet_free(&video->packet);
     av_frame_free(&video->picture);
     av_frame_free(&video->received);
     avcodec_free_context(&video->codec);
     avformat_close_input(&video->format);
+    if (video->reader != nullptr) {
+        av_freep(&video->reader->buffer);
+        avio_context_free(&video->reader);
+    }
+    if (video->mapping != nullptr)
+        munmap(video->mapping, video->size);
     delete video;
+}
+
+// Opens the container over the bytes the decoder holds; frees it and gives
+// null, after a line, when it holds no video stream.
+static VideoDecoder* openContainer(VideoDecoder* video) {
+    // Our own lines say what went wrong; FFmpeg's would flood the show's output.
+    av_log_set_level(AV_LOG_QUIET);
+    auto* buffer = static_cast<uint8_t*>(av_malloc(readerBufferBytes));
+    if (buffer != nullptr)
+        video->reader =
+            avio_alloc_context(buffer, readerBufferBytes, 0, video, readImage, nullptr, seekImage);
+    if (video->reader == nullptr)
+        av_free(buffer);
+    video->format = avformat_alloc_context();
+    if (video->reader == nullptr || video->format == nullptr) {
+        reportProblem(video->path, "out of memory");
+        freeDecoder(video);
+        return nullptr;
+    }
+    video->format->pb = video->reader;
+    video->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    int error = avformat_open_input(&video->format, video->path, nullptr, nullptr);
+    if (error < 0) { // the format context is gone already
+        reportError(video->path, error);
+        freeDecoder(video);
+        return nullptr;
+    }
+    avformat_find_stream_info(video->format, nullptr);
+    video->stream = firstVideoStream(video->format);
+    if (video->stream == nullptr) {
+        reportProblem(video->path, "no video stream");
+        freeDecoder(video);
+        return nullptr;
+    }
+    AVStream* stream = video->stream;
+    AVRational rate = av_guess_frame_rate(video->format, stream, nullptr);
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = av_inv_q(stream->time_base);
+    video->frameDuration = av_inv_q(rate);
+    // Slots count from the first chunk, which a container may stamp before 0
+    // when its pictures are stamped from 0.
+    const AVIndexEntry* first = avformat_index_get_entry(stream, 0);
+    video->startTime = first != nullptr                       ? first->timestamp
+                       : stream->start_time != AV_NOPTS_VALUE ? stream->start_time
+                                                              : 0;
+    video->pictureFrame = -1;
+    video->lastFrame = -1;
+    video->lastSlot = -1;
+    return video;
+}
+
+VideoDecoder* platformOpenVideoImage(const uint8_t* data, size_t size, const char* name) {
+    auto* video = new VideoDecoder{};
+    video->path = name;
+    video->data = data;
+    video->size = size;
+    return openContainer(video);
+}
+
+VideoDecoder* platformOpenVideo(const char* path) {
+    int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        reportProblem(path, std::strerror(errno));
+        return nullptr;
+    }
+    struct stat status {};
+    const char* problem = nullptr;
+    if (fstat(file, &status) != 0)
+        problem = std::strerror(errno);
+    else if (!S_ISREG(status.st_mode))
+        problem = "not a regular file";
+    else if (status.st_size == 0)
+        problem = "the file is empty";
+    void* mapping = MAP_FAILED;
+    if (problem == nullptr) {
+        mapping =
+            mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, file, 0);
+        if (mapping == MAP_FAILED)
+            problem = std::strerror(errno);
+    }
+    close(file);
+    if (problem != nullptr) {
+        reportProblem(path, problem);
+        return nullptr;
+    }
+    auto* video = new VideoDecoder{};
+    video->path = path;
+    video->data = static_cast<const uint8_t*>(mapping);
+    video->size = static_cast<size_t>(status.st_size);
+    video->mapping = mapping;
+    return openContainer(video);
+}
+
+void platformCloseVideo(VideoDecoder* video) {
+    if (video != nullptr)
+        freeDecoder(video);
 }
 
 int platformVideoFrameWidth(const VideoDecoder* video) {
@@ -136,11 +295,19 @@ bool platformPrepareVideoFrames(VideoDecoder* video, int width, int height) {
         reportProblem(video->path, problem);
         return false;
     }
+    if (static_cast<int64_t>(parameters->width) * parameters->height > maxPicturePixels) {
+        char problem[96];
+        std::snprintf(problem, sizeof problem, "its frames (%d x %d) are larger than 8192 x 8192",
+                      parameters->width, parameters->height);
+        reportProblem(video->path, problem);
+        return false;
+    }
     video->codec = avcodec_alloc_context3(decoder);
     if (video->codec == nullptr)
         return false;
     avcodec_parameters_to_context(video->codec, parameters);
     video->codec->thread_count = 1;
+    video->codec->max_pixels = maxPicturePixels; // pictures that change size mid-stream too
     int error = avcodec_open2(video->codec, decoder, nullptr);
     if (error < 0) {
         reportError(video->path, error);
@@ -183,17 +350,56 @@ static bool needsSeek(VideoDecoder* video, int64_t wanted) {
     return isFarJump(video, wanted);
 }
 
-static void seekBefore(VideoDecoder* video, int64_t wanted) {
-    if (av_seek_frame(video->format, video->stream->index, timeOfFrame(video, wanted),
-                      AVSEEK_FLAG_BACKWARD) < 0)
-        return; // decoding goes on from where it is
-    avcodec_flush_buffers(video->codec);
-    video->sentEnd = false;
-    video->decodedSinceSeek = false;
-    ++video->counts.seeks;
+static void clearPending(VideoDecoder* video) {
+    video->pendingFirst = 0;
+    video->pendingCount = 0;
 }
 
-// Hands the decoder the stream's next packet, or the end of the packets.
+static void pushPending(VideoDecoder* video, int64_t slot) {
+    if (video->pendingCount == pendingCapacity) { // the oldest was dropped long ago
+        video->pendingFirst = (video->pendingFirst + 1) % pendingCapacity;
+        --video->pendingCount;
+    }
+    video->pending[(video->pendingFirst + video->pendingCount) % pendingCapacity] = slot;
+    ++video->pendingCount;
+}
+
+static int64_t popPending(VideoDecoder* video) {
+    int64_t slot = video->pending[video->pendingFirst];
+    video->pendingFirst = (video->pendingFirst + 1) % pendingCapacity;
+    --video->pendingCount;
+    return slot;
+}
+
+// False when the container cannot seek there; decoding then goes on from
+// where it is.
+static bool seekBefore(VideoDecoder* video, int64_t wanted) {
+    if (av_seek_frame(video->format, video->stream->index, timeOfFrame(video, wanted),
+                      AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(video->codec);
+    clearPending(video);
+    video->sentEnd = false;
+    video->decodedSinceSeek = false;
+    video->seeking = true;
+    video->awaitingKeyframe = false;
+    video->keyframeSlot = -1;
+    ++video->counts.seeks;
+    return true;
+}
+
+// The display slot of the chunk in packet: its place in the file, from its
+// decoding stamp; a chunk without one follows the one before.
+static int64_t slotOfPacket(VideoDecoder* video, const AVPacket* packet) {
+    int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    int64_t slot = stamp != AV_NOPTS_VALUE ? frameOfTime(video, stamp) : video->lastSlot + 1;
+    if (!video->seeking && slot <= video->lastSlot)
+        slot = video->lastSlot + 1;
+    return slot;
+}
+
+// Hands the decoder the stream's next chunk, or the end of the chunks. The
+// chunk carries its slot as its stamp, so that its picture can be known.
 static void sendNextPacket(VideoDecoder* video) {
     for (;;) {
         if (av_read_frame(video->format, video->packet) < 0) {
@@ -201,23 +407,63 @@ static void sendNextPacket(VideoDecoder* video) {
             video->sentEnd = true;
             return;
         }
-        bool ours = video->packet->stream_index == video->stream->index;
-        if (ours)
-            avcodec_send_packet(video->codec, video->packet); // a broken packet is dropped
-        av_packet_unref(video->packet);
+        AVPacket* packet = video->packet;
+        // An empty chunk is a dropped frame, never the end of the stream.
+        bool ours = packet->stream_index == video->stream->index && packet->size > 0;
+        if (ours) {
+            int64_t slot = slotOfPacket(video, packet);
+            if (video->seeking) {
+                video->seeking = false;
+                video->awaitingKeyframe = true;
+                video->keyframeSlot = slot;
+                video->chunksSinceKeyframe = 0;
+            } else {
+                ++video->chunksSinceKeyframe;
+            }
+            packet->pts = slot;
+            packet->dts = AV_NOPTS_VALUE;
+            if (avcodec_send_packet(video->codec, packet) == 0) { // a broken chunk is dropped
+                pushPending(video, slot);
+                video->lastSlot = slot;
+            }
+        }
+        av_packet_unref(packet);
         if (ours)
             return;
     }
 }
 
+// After a seek: false for a picture shown before the keyframe's own. When
+// the keyframe's picture comes, the slots handed over beyond what the
+// decoder still holds belonged to pictures shown before it.
+static bool keyframeReached(VideoDecoder* video) {
+    if (!video->awaitingKeyframe)
+        return true;
+    int64_t source = video->received->pts; // none when the decoder drops stamps
+    if (source != AV_NOPTS_VALUE && source != video->keyframeSlot &&
+        video->chunksSinceKeyframe <= keyframeWaitChunks)
+        return false;
+    video->awaitingKeyframe = false;
+    // Once told the chunks are over, the decoder gives its keyframe without
+    // waiting for a later picture.
+    int held = video->sentEnd ? 0 : video->codec->has_b_frames;
+    int leading = video->pendingCount - 1 - held;
+    for (int i = 0; i < leading; ++i)
+        popPending(video);
+    return true;
+}
+
 static void takeReceivedPicture(VideoDecoder* video) {
-    int64_t time = video->received->best_effort_timestamp;
-    int64_t frame = time != AV_NOPTS_VALUE ? frameOfTime(video, time) : video->pictureFrame + 1;
+    ++video->counts.framesDecoded;
+    if (!keyframeReached(video)) {
+        av_frame_unref(video->received);
+        return;
+    }
+    int64_t frame = video->pendingCount > 0 ? popPending(video) : video->pictureFrame + 1;
     av_frame_unref(video->picture);
     av_frame_move_ref(video->picture, video->received);
     video->pictureFrame = frame;
     video->decodedSinceSeek = true;
-    ++video->counts.framesDecoded;
 }
 
 static void noteEndOfClip(VideoDecoder* video) {
@@ -225,15 +471,24 @@ static void noteEndOfClip(VideoDecoder* video) {
         video->lastFrame = video->pictureFrame;
 }
 
-// Decodes forward until the picture is the wanted frame (or later), or the
-// clip ends with its last frame as the picture.
+// True when the picture held shows the wanted frame: it is that frame, or
+// the next picture's slot lies beyond it.
+static bool pictureShows(const VideoDecoder* video, int64_t wanted) {
+    if (!video->decodedSinceSeek || video->pictureFrame > wanted)
+        return false;
+    if (video->pictureFrame == wanted)
+        return true;
+    return video->pendingCount > 0 && video->pending[video->pendingFirst] > wanted;
+}
+
+// Decodes forward until the picture shows the wanted frame (or a later one),
+// or the clip ends with its last frame as the picture.
 static void decodeUpTo(VideoDecoder* video, int64_t wanted) {
-    for (;;) {
+    while (!pictureShows(video, wanted) &&
+           !(video->decodedSinceSeek && video->pictureFrame > wanted)) {
         int result = avcodec_receive_frame(video->codec, video->received);
         if (result == 0) {
             takeReceivedPicture(video);
-            if (video->pictureFrame >= wanted)
-                return;
             continue;
         }
         if (result == AVERROR_EOF || video->sentEnd) {
@@ -241,6 +496,21 @@ static void decodeUpTo(VideoDecoder* video, int64_t wanted) {
             return;
         }
         sendNextPacket(video);
+    }
+}
+
+// Seeks to the keyframe before the wanted frame and decodes up to it; when
+// that keyframe turns out to be shown after the frame, the one before it.
+static void seekAndDecode(VideoDecoder* video, int64_t wanted) {
+    int64_t target = wanted;
+    for (int seek = 0; seek < seeksPerRequest; ++seek) {
+        if (!seekBefore(video, target))
+            break;
+        decodeUpTo(video, wanted);
+        if (!video->decodedSinceSeek || video->pictureFrame <= wanted || video->keyframeSlot <= 0 ||
+            video->keyframeSlot > target)
+            return;
+        target = video->keyframeSlot - 1;
     }
 }
 
@@ -293,10 +563,11 @@ bool platformDecodeVideoFrame(VideoDecoder* video, int32_t frame, uint8_t* stagi
     int64_t wanted = frame < 0 ? 0 : frame;
     if (video->lastFrame >= 0 && wanted > video->lastFrame)
         wanted = video->lastFrame;
-    if (wanted != video->pictureFrame) {
+    if (!pictureShows(video, wanted)) {
         if (needsSeek(video, wanted))
-            seekBefore(video, wanted);
-        decodeUpTo(video, wanted);
+            seekAndDecode(video, wanted);
+        else
+            decodeUpTo(video, wanted);
     }
     if (video->pictureFrame < 0)
         return false;

@@ -3,13 +3,16 @@
 // staging picture: bottom row first, three bytes per pixel in the order blue,
 // green, red, rows packed.
 //
-// Frames are numbered from 0 in display order. Asking for the next frame
-// decodes forward; asking for the same frame again decodes nothing; a
-// backward or far jump seeks to the keyframe before the frame and decodes
-// forward from there; past the end of the clip its last frame stays. Once
-// the frames are prepared, asking allocates nothing of its own.
+// Frames are numbered from 0 in display order, whatever the codec: frame n
+// is the n-th picture shown, and a frame the file stores as empty (a dropped
+// frame) shows the picture before it. Asking for the next frame decodes
+// forward; asking for the same frame again decodes nothing; a backward or far
+// jump seeks to the keyframe before the frame and decodes forward from there;
+// past the end of the clip its last frame stays. Once the frames are
+// prepared, asking allocates nothing of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct VideoDecoder;
@@ -17,6 +20,9 @@ struct VideoDecoder;
 // Null, after a line on standard error naming the file and the problem, when
 // the file cannot be opened or holds no video stream.
 VideoDecoder* platformOpenVideo(const char* path);
+// The same from a file already in memory; name stands for it in messages.
+// Both must outlive the decoder.
+VideoDecoder* platformOpenVideoImage(const uint8_t* data, size_t size, const char* name);
 void platformCloseVideo(VideoDecoder* video);
 
 int platformVideoFrameWidth(const VideoDecoder* video);

@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -82,11 +83,23 @@ bool encodeFrame(AVFormatContext* format, AVCodecContext* codec, AVStream* strea
     return true;
 }
 
-// An AVI of clipFrames numbered frames at 25 frames per second; MJPEG has a
-// keyframe in every frame, MPEG-4 one every `gop` frames.
-bool writeClip(const std::string& path, AVCodecID codecId, int gop) {
+// How a test clip is encoded. MJPEG has a keyframe in every frame, the
+// others one every `gop` frames.
+struct ClipRecipe {
+    const char* encoderName; // as FFmpeg names it: "mjpeg", "mpeg4", "libx264"
+    int gop;
+    int bFrames;
+    bool closedGop;
+    std::vector<int> dropped; // frames left out: the file stores them as empty chunks
+};
+
+// An AVI of clipFrames numbered frames at 25 frames per second.
+bool writeClip(const std::string& path, const ClipRecipe& recipe) {
     av_log_set_level(AV_LOG_QUIET);
-    const AVCodec* encoder = avcodec_find_encoder(codecId);
+    const AVCodec* encoder = avcodec_find_encoder_by_name(recipe.encoderName);
+    if (encoder == nullptr)
+        return false;
+    AVCodecID codecId = encoder->id;
     AVFormatContext* format = nullptr;
     if (encoder == nullptr ||
         avformat_alloc_output_context2(&format, nullptr, "avi", path.c_str()) < 0)
@@ -98,10 +111,15 @@ bool writeClip(const std::string& path, AVCodecID codecId, int gop) {
     codec->time_base = AVRational{1, 25};
     codec->framerate = AVRational{25, 1};
     codec->pix_fmt = codecId == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
-    codec->gop_size = gop;
-    codec->max_b_frames = 0;
+    codec->gop_size = recipe.gop;
+    codec->max_b_frames = recipe.bFrames;
+    codec->thread_count = 1;
     codec->flags |= AV_CODEC_FLAG_QSCALE;
     codec->global_quality = FF_QP2LAMBDA * 2;
+    if (recipe.closedGop) { // the encoder closes groups only at the gop length
+        codec->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+        av_opt_set_int(codec, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
+    }
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     bool ok = avcodec_open2(codec, encoder, nullptr) >= 0 &&
@@ -118,6 +136,8 @@ bool writeClip(const std::string& path, AVCodecID codecId, int gop) {
     frame->format = codec->pix_fmt;
     av_frame_get_buffer(frame, 0);
     for (int n = 0; ok && n < clipFrames; ++n) {
+        if (std::count(recipe.dropped.begin(), recipe.dropped.end(), n) > 0)
+            continue;
         std::vector<uint8_t> rgb = clipPicture(n);
         const uint8_t* source[1] = {rgb.data()};
         int sourceStride[1] = {clipWidth * 3};
@@ -139,7 +159,7 @@ bool writeClip(const std::string& path, AVCodecID codecId, int gop) {
 const std::string& mjpegClip() {
     static std::string path = [] {
         std::string p = (scratchDirectory() / "numbers-mjpeg.avi").string();
-        EXPECT_TRUE(writeClip(p, AV_CODEC_ID_MJPEG, 1));
+        EXPECT_TRUE(writeClip(p, {"mjpeg", 1, 0, false, {}}));
         return p;
     }();
     return path;
@@ -148,7 +168,7 @@ const std::string& mjpegClip() {
 const std::string& mpeg4Clip() {
     static std::string path = [] {
         std::string p = (scratchDirectory() / "numbers-mpeg4.avi").string();
-        EXPECT_TRUE(writeClip(p, AV_CODEC_ID_MPEG4, 10));
+        EXPECT_TRUE(writeClip(p, {"mpeg4", 10, 0, false, {}}));
         return p;
     }();
     return path;
@@ -268,16 +288,102 @@ TEST(VideoDecoder, SeeksGoToTheKeyframeBeforeAndDecodeForward) {
                              });
 }
 
+// The numbers a clip shows for the frames asked for in turn, from one decoder.
+std::vector<int> numbersShown(const std::string& clip, const std::vector<int>& frames) {
+    std::vector<int> shown;
+    VideoDecoder* video = platformOpenVideo(clip.c_str());
+    if (video == nullptr || !platformPrepareVideoFrames(video, stagingSize, stagingSize)) {
+        platformCloseVideo(video);
+        return shown;
+    }
+    std::vector<uint8_t> staging(static_cast<size_t>(stagingSize) * stagingSize * 3);
+    for (int frame : frames)
+        shown.push_back(
+            platformDecodeVideoFrame(video, frame, staging.data()) ? numberShown(staging) : -1);
+    platformCloseVideo(video);
+    return shown;
+}
+
+// Every frame in turn, then jumps back and forth across keyframes (every
+// 10 frames), onto the pictures an open group shows before its keyframe, and
+// past the end.
+std::vector<int> playAndJump() {
+    std::vector<int> frames(clipFrames);
+    for (int n = 0; n < clipFrames; ++n)
+        frames[n] = n;
+    for (int n : {23, 12, 11, 10, 9, 31, 30, 29, 2, 38, 0, 39, 15, 16, 20, 21, 22, 45, 19, 18})
+        frames.push_back(n);
+    return frames;
+}
+
+// Frame n is the n-th picture shown whatever the encoding, so clips with
+// B-frames show what the same clip in MJPEG shows; an empty chunk shows the
+// picture before it.
+TEST(VideoDecoder, FramesAreCountedInDisplayOrderForEveryEncoding) {
+    struct Case {
+        const char* name;
+        ClipRecipe recipe;
+    };
+    const Case cases[] = {
+        {"mpeg4-bframes-open-gop", {"mpeg4", 10, 2, false, {}}},
+        {"mpeg4-bframes-closed-gop", {"mpeg4", 10, 2, true, {}}},
+        {"h264-bframes", {"libx264", 10, 3, false, {}}},
+        {"mjpeg-dropped-frames", {"mjpeg", 1, 0, false, {3, 7, 8, 39}}},
+    };
+    std::vector<int> frames = playAndJump();
+    std::vector<int> reference = numbersShown(mjpegClip(), frames);
+    for (size_t i = 0; i < frames.size(); ++i)
+        ASSERT_EQ(reference[i], std::min(frames[i], clipFrames - 1))
+            << "mjpeg, frame " << frames[i];
+    for (const Case& c : cases) {
+        std::string clip = (scratchDirectory() / (std::string(c.name) + ".avi")).string();
+        ASSERT_TRUE(writeClip(clip, c.recipe)) << c.name;
+        std::vector<int> expected = reference;
+        for (int& n : expected) // a dropped frame shows the one before it
+            while (std::count(c.recipe.dropped.begin(), c.recipe.dropped.end(), n) > 0)
+                --n;
+        std::vector<int> shown = numbersShown(clip, frames);
+        ASSERT_EQ(shown.size(), frames.size()) << c.name;
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(shown[i], expected[i])
+                << c.name << ", request " << i << ": frame " << frames[i];
+    }
+}
+
 TEST(VideoDecoder, MissingOrUnreadableFilesAreNamedOnStandardError) {
     std::string notVideo = (scratchDirectory() / "not-a-video.avi").string();
     std::ofstream(notVideo) << "this is no video\n";
-    for (const std::string& path : {(scratchDirectory() / "missing.avi").string(), notVideo}) {
+    std::string empty = (scratchDirectory() / "empty.avi").string();
+    std::ofstream(empty).close(); // an empty file
+    const std::pair<std::string, const char*> cases[] = {
+        {(scratchDirectory() / "missing.avi").string(), "No such file or directory"},
+        {notVideo, "Invalid data found when processing input"},
+        {empty, "the file is empty"},
+        {scratchDirectory().string(), "not a regular file"},
+    };
+    for (const auto& [path, problem] : cases) {
         testing::internal::CaptureStderr();
         VideoDecoder* video = platformOpenVideo(path.c_str());
         std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(video, nullptr) << path;
-        EXPECT_NE(printed.find(path), std::string::npos) << printed;
+        EXPECT_EQ(printed, "vantrel: " + path + ": " + problem + "\n");
     }
+}
+
+// A clip handed over as bytes reads as the same clip from its file.
+TEST(VideoDecoder, ClipInMemoryGivesTheSameFrames) {
+    std::ifstream in(mpeg4Clip(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    VideoDecoder* video = platformOpenVideoImage(bytes.data(), bytes.size(), "in memory");
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(platformPrepareVideoFrames(video, stagingSize, stagingSize));
+    std::vector<uint8_t> staging(static_cast<size_t>(stagingSize) * stagingSize * 3);
+    for (int frame : {0, 1, 25, 12, 39, 3}) {
+        ASSERT_TRUE(platformDecodeVideoFrame(video, frame, staging.data()));
+        EXPECT_EQ(numberShown(staging), frame);
+    }
+    platformCloseVideo(video);
 }
 
 // ---------------------------------------------------------------------------
