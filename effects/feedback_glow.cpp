@@ -16,6 +16,7 @@
 #include <cmath>
 #include <vector>
 
+#include "effects/frame_passes.h"
 #include "effects/frame_size.h"
 
 GLuint glowFullTexture;
@@ -123,6 +124,7 @@ static void drawBlurPass(int taps, int32_t stepX, int32_t stepY) {
 }
 
 void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, float blurGain) {
+    beginFramePass(passGlow);
     glEnable(GL_TEXTURE_RECTANGLE);
     glColor3f(1, 1, 1);
     glDisable(GL_DEPTH_TEST);
@@ -172,4 +174,5 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     glDisable(GL_TEXTURE_RECTANGLE);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+    beginFramePass(passOverlays);
 }
