@@ -1,7 +1,8 @@
 // Meshes from Wavefront OBJ text: positions, texture coordinates, faces in
 // four corner notations, named groups; smooth normals computed from the faces;
-// drawn in immediate mode, one triangle batch per group. Also the show's two
-// meshes, loaded and kept here.
+// drawn in immediate mode, one triangle batch per group, or through a display
+// list of those very calls once compiled. Also the show's two meshes, loaded,
+// compiled and kept here.
 #pragma once
 
 #include <array>
@@ -31,12 +32,16 @@ struct ObjMesh {
     std::vector<std::array<float, 2>> texCoords;
     std::vector<ObjTriangle> triangles;
     std::vector<ObjGroup> groups; // in drawing order: newest first, "default" last
+    uint32_t compiledList = 0;    // the display list drawObjMesh calls, or 0
 };
 
 // 1 when loaded. 0, with the mesh unchanged, when the file cannot be opened
 // (silently); 0, with the mesh empty and one line on standard error, when the
 // file cannot be read or refers to vertices or texture coordinates it lacks.
 int loadObjMesh(ObjMesh& mesh, const char* path);
+// Records the mesh's drawing calls in a display list that drawObjMesh then
+// calls instead; needs a current GL context.
+void compileObjMesh(ObjMesh& mesh);
 void drawObjMesh(const ObjMesh& mesh);
 
 struct MeshSet {
@@ -44,7 +49,7 @@ struct MeshSet {
     ObjMesh spikeMesh2; // the orbit scene's
 };
 
-// Both meshes from the data set, the spike scene's first. A file that cannot
-// be opened leaves its mesh as it was.
+// Both meshes from the data set, the spike scene's first, each compiled. A
+// file that cannot be opened leaves its mesh as it was.
 void loadMeshSet();
 const MeshSet& meshSet();
