@@ -16,6 +16,9 @@
 //   startup <ms>            (process start to the first frame swapped, window)
 //   allocations <name> <count>      (most heap allocations in one frame after
 //                                    the scene's first, on the show's thread)
+//   allocations-by-caller <name> show <n> gl <n> other <n>   (the same, by
+//                                    who called malloc: our code, the GL, X
+//                                    or another library)
 //   audio <driver> callbacks <n> longest <ms> underruns <n> buffer <ms>
 //
 // Each path runs in a process of its own, as the show would; the audio line
@@ -25,13 +28,13 @@
 // --whole-show draws every frame of the show at 60 frames per second instead
 // of the scenes; with --times, every frame's time goes to FILE as
 // "<path> <show ms> <frame ms>" lines (for tools/bench_graph).
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -52,32 +55,53 @@
 
 // ---------------------------------------------------------------------------
 // The allocation hook: malloc, calloc and realloc counted on the show's
-// thread while a frame is drawn (operator new reaches malloc too).
+// thread while a frame is drawn (operator new reaches malloc too), each put
+// down to whoever called: the show's own code (or operator new on its
+// behalf), the GL (Mesa, LLVM) or another library (X, SDL, FFmpeg).
 
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_calloc(size_t count, size_t size);
 extern "C" void* __libc_realloc(void* pointer, size_t size);
 
-static thread_local bool countsAllocations;
-static std::atomic<long> frameAllocations{0};
+enum AllocationCaller : int { callerShow, callerGl, callerOther, callerCount };
 
-static void noteAllocation() {
-    if (countsAllocations)
-        frameAllocations.fetch_add(1, std::memory_order_relaxed);
+static thread_local bool countsAllocations;
+static thread_local bool classifying; // dladdr must not count itself
+static long frameAllocations[callerCount];
+
+static AllocationCaller callerOf(void* returnAddress) {
+    Dl_info info{};
+    if (dladdr(returnAddress, &info) == 0 || info.dli_fname == nullptr)
+        return callerOther;
+    const char* file = info.dli_fname;
+    if (std::strstr(file, "vantrel") != nullptr || std::strstr(file, "libstdc++") != nullptr)
+        return callerShow;
+    if (std::strstr(file, "dri") != nullptr || std::strstr(file, "libGL") != nullptr ||
+        std::strstr(file, "glapi") != nullptr || std::strstr(file, "LLVM") != nullptr)
+        return callerGl;
+    return callerOther;
+}
+
+static void noteAllocation(void* returnAddress) {
+    if (!countsAllocations || classifying)
+        return;
+    classifying = true;
+    frameAllocations[callerOf(returnAddress)]++;
+    classifying = false;
 }
 
 extern "C" void* malloc(size_t size) {
-    noteAllocation();
+    noteAllocation(__builtin_return_address(0));
     return __libc_malloc(size);
 }
 
 extern "C" void* calloc(size_t count, size_t size) {
-    noteAllocation();
+    noteAllocation(__builtin_return_address(0));
     return __libc_calloc(count, size);
 }
 
 extern "C" void* realloc(void* pointer, size_t size) {
-    noteAllocation();
+    noteAllocation(__builtin_return_address(0));
     return __libc_realloc(pointer, size);
 }
 
@@ -308,15 +332,25 @@ static int32_t sceneFrameMs(const BenchScene& scene, int i) {
 }
 
 static void benchScene(const BenchScene& scene) {
+    // Each count is the most in one frame after the first.
     std::vector<double> ms;
-    long mostAllocations = 0;
+    long mostAllocations[callerCount] = {};
+    long mostInAll = 0;
     for (int i = 0; i < options.frames; ++i) {
-        frameAllocations.store(0, std::memory_order_relaxed);
+        for (long& count : frameAllocations)
+            count = 0;
         countsAllocations = true;
-        ms.push_back(timeShowFrame(sceneFrameMs(scene, i)));
+        double frameMs = timeShowFrame(sceneFrameMs(scene, i));
         countsAllocations = false;
-        if (i > 0)
-            mostAllocations = std::max(mostAllocations, frameAllocations.load());
+        ms.push_back(frameMs);
+        if (i == 0)
+            continue;
+        long all = 0;
+        for (int caller = 0; caller < callerCount; ++caller) {
+            mostAllocations[caller] = std::max(mostAllocations[caller], frameAllocations[caller]);
+            all += frameAllocations[caller];
+        }
+        mostInAll = std::max(mostInAll, all);
     }
     Figures figures = figuresOf(ms);
     std::printf("scene %s %s median %.2f p99 %.2f frames %d\n", scene.name, pathName(),
@@ -344,8 +378,12 @@ static void benchScene(const BenchScene& scene) {
                 pathName(), figuresOf(passMs[passClear]).median,
                 figuresOf(passMs[passScene]).median, figuresOf(passMs[passGlow]).median,
                 figuresOf(passMs[passOverlays]).median, figuresOf(passMs[framePassCount]).median);
-    if (run.window)
-        std::printf("allocations %s %ld\n", scene.name, mostAllocations);
+    if (run.window) {
+        std::printf("allocations %s %ld\n", scene.name, mostInAll);
+        std::printf("allocations-by-caller %s show %ld gl %ld other %ld\n", scene.name,
+                    mostAllocations[callerShow], mostAllocations[callerGl],
+                    mostAllocations[callerOther]);
+    }
     std::fflush(stdout);
 }
 
