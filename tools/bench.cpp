@@ -14,6 +14,7 @@
 //   split <name> <path> clear <ms> scene <ms> glow <ms> overlays <ms> swap <ms>
 //   bare <path> median <ms> p99 <ms> frames <n>          (clear and swap alone)
 //   startup <ms>            (process start to the first frame swapped, window)
+//   startup-split to-main <ms> window <ms> init <ms> first-frame <ms>
 //   allocations <name> <count>      (most heap allocations in one frame after
 //                                    the scene's first, on the show's thread)
 //   allocations-by-caller <name> show <n> gl <n> other <n>   (the same, by
@@ -28,7 +29,7 @@
 // --whole-show draws every frame of the show at 60 frames per second instead
 // of the scenes; with --times, every frame's time goes to FILE as
 // "<path> <show ms> <frame ms>" lines (for tools/bench_graph).
-#include <dlfcn.h>
+#include <link.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,28 +67,58 @@ extern "C" void* __libc_realloc(void* pointer, size_t size);
 enum AllocationCaller : int { callerShow, callerGl, callerOther, callerCount };
 
 static thread_local bool countsAllocations;
-static thread_local bool classifying; // dladdr must not count itself
 static long frameAllocations[callerCount];
 
-static AllocationCaller callerOf(void* returnAddress) {
-    Dl_info info{};
-    if (dladdr(returnAddress, &info) == 0 || info.dli_fname == nullptr)
-        return callerOther;
-    const char* file = info.dli_fname;
-    if (std::strstr(file, "vantrel") != nullptr || std::strstr(file, "libstdc++") != nullptr)
-        return callerShow;
+// The loaded objects' address ranges, each with its caller kind: looked up
+// by address in the hook, since dladdr itself would cost more than a frame's
+// drawing. Made once the GL driver is loaded; anything later counts as other.
+struct CodeRange {
+    uintptr_t start, end;
+    AllocationCaller caller;
+};
+
+static CodeRange codeRanges[256];
+static int codeRangeCount;
+
+static AllocationCaller callerOfFile(const char* file) {
+    if (file[0] == '\0' || std::strstr(file, "vantrel") != nullptr ||
+        std::strstr(file, "libstdc++") != nullptr)
+        return callerShow; // the program itself has an empty name
     if (std::strstr(file, "dri") != nullptr || std::strstr(file, "libGL") != nullptr ||
         std::strstr(file, "glapi") != nullptr || std::strstr(file, "LLVM") != nullptr)
         return callerGl;
     return callerOther;
 }
 
+static int noteCodeRanges(dl_phdr_info* info, size_t, void*) {
+    for (int i = 0; i < info->dlpi_phnum && codeRangeCount < 256; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0)
+            continue;
+        uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        codeRanges[codeRangeCount++] = {start, start + segment.p_memsz,
+                                        callerOfFile(info->dlpi_name)};
+    }
+    return 0;
+}
+
+static void mapCodeRanges() {
+    codeRangeCount = 0;
+    dl_iterate_phdr(noteCodeRanges, nullptr);
+}
+
+static AllocationCaller callerOf(void* returnAddress) {
+    auto address = reinterpret_cast<uintptr_t>(returnAddress);
+    for (int i = 0; i < codeRangeCount; ++i) {
+        if (address >= codeRanges[i].start && address < codeRanges[i].end)
+            return codeRanges[i].caller;
+    }
+    return callerOther;
+}
+
 static void noteAllocation(void* returnAddress) {
-    if (!countsAllocations || classifying)
-        return;
-    classifying = true;
-    frameAllocations[callerOf(returnAddress)]++;
-    classifying = false;
+    if (countsAllocations)
+        frameAllocations[callerOf(returnAddress)]++;
 }
 
 extern "C" void* malloc(size_t size) {
@@ -402,16 +433,26 @@ static void benchWholeShow() {
 }
 
 static int runPath(bool window) {
+    double atMain = msSinceProcessStart();
+    auto opening = std::chrono::steady_clock::now();
     openPath(window);
+    double openMs = msSince(opening);
+    auto initialising = std::chrono::steady_clock::now();
     if (!demoInit())
         return 1;
+    double initMs = msSince(initialising);
+    mapCodeRanges();
     if (window) {
         // The show's first frame, drawn on the music's own clock.
+        auto drawing = std::chrono::steady_clock::now();
         drainEvents();
         demoUpdate(run.shell);
         demoDraw();
         swapAndFinish();
+        double firstFrameMs = msSince(drawing);
         std::printf("startup %.0f\n", msSinceProcessStart());
+        std::printf("startup-split to-main %.0f window %.0f init %.0f first-frame %.0f\n", atMain,
+                    openMs, initMs, firstFrameMs);
     }
     if (!options.timesFile.empty()) {
         timesOut = std::fopen(options.timesFile.c_str(), "a");
