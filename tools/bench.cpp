@@ -60,9 +60,10 @@
 // down to whoever called: the show's own code (or operator new on its
 // behalf), the GL (Mesa, LLVM) or another library (X, SDL, FFmpeg).
 
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __libc_realloc(void* pointer, size_t size);
+// glibc's own allocator behind the names the hook takes over.
+extern "C" void* __libc_malloc(size_t size);                 // NOLINT(bugprone-reserved-identifier)
+extern "C" void* __libc_calloc(size_t count, size_t size);   // NOLINT(bugprone-reserved-identifier)
+extern "C" void* __libc_realloc(void* pointer, size_t size); // NOLINT(bugprone-reserved-identifier)
 
 enum AllocationCaller : int { callerShow, callerGl, callerOther, callerCount };
 
