@@ -8,7 +8,13 @@
 // copied back into the one half-size texture, so each pass is clamped and
 // rounded to 8 bits as it goes. The glow always works on the fixed 800 x 600
 // area from the frame buffer's bottom-left corner; nothing carries over from
-// one call to the next but the two texture names.
+// one call to the next but the two texture names and the nearest sampler.
+//
+// The copies update the textures in place rather than define them anew, and
+// the passes whose every sample point lies on a texel centre (the blur taps,
+// the unblurred frame laid back) sample through a nearest sampler: there the
+// linear filter's neighbours all weigh nothing, so the pixels are the same
+// and llvmpipe fetches one texel instead of four.
 #include "effects/feedback_glow.h"
 
 #include <GL/gl.h>
@@ -16,10 +22,12 @@
 #include <cmath>
 #include <vector>
 
+#include "effects/frame_passes.h"
 #include "effects/frame_size.h"
 
 GLuint glowFullTexture;
 GLuint glowHalfTexture;
+static GLuint texelCentreSampler;
 
 static constexpr int32_t glowHalfWidth = frameWidth / 2;
 static constexpr int32_t glowHalfHeight = frameHeight / 2;
@@ -44,6 +52,11 @@ void createGlowTextures() {
     defineBlackRectangle(glowFullTexture, frameWidth, frameHeight, zeros.data());
     glGenTextures(1, &glowHalfTexture);
     defineBlackRectangle(glowHalfTexture, glowHalfWidth, glowHalfHeight, zeros.data());
+    glGenSamplers(1, &texelCentreSampler);
+    glSamplerParameteri(texelCentreSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(texelCentreSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(texelCentreSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(texelCentreSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 // One quad over the whole unit square of the glow's projection showing the
@@ -88,8 +101,10 @@ static int extraLayers(float glowLayers) {
     return static_cast<int>(std::ceil(glowLayers)) - 1;
 }
 
+// Both textures keep the size and format they were made with, so an update
+// in place holds what a fresh GL_RGB copy would.
 static void copyFrameInto(int32_t width, int32_t height) {
-    glCopyTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB, 0, 0, width, height, 0);
+    glCopyTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, 0, 0, width, height);
 }
 
 // Leaves frame^(1 + passes) in the half-size corner: the shrunk frame,
@@ -110,6 +125,7 @@ static void drawBrightPass(float multiplyPasses) {
 
 // One direction of the box blur over the image in glowHalfTexture: the
 // centre tap replaces the corner, the side taps add to it pair by pair.
+// Half-size texels onto half-size pixels at whole offsets: on texel centres.
 static void drawBlurPass(int taps, int32_t stepX, int32_t stepY) {
     glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
     drawTexelBatch(glowHalfWidth, glowHalfHeight, 0, 0);
@@ -123,6 +139,7 @@ static void drawBlurPass(int taps, int32_t stepX, int32_t stepY) {
 }
 
 void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, float blurGain) {
+    beginFramePass(passGlow);
     glEnable(GL_TEXTURE_RECTANGLE);
     glColor3f(1, 1, 1);
     glDisable(GL_DEPTH_TEST);
@@ -147,10 +164,12 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     float tapWeight = blurGain / (blurRadius * 2 + 1);
     glColor4f(1, 1, 1, tapWeight);
     int taps = wholeCount(blurRadius, frameWidth);
+    glBindSampler(0, texelCentreSampler);
     drawBlurPass(taps, 1, 0);
     copyFrameInto(glowHalfWidth, glowHalfHeight);
     drawBlurPass(taps, 0, 1);
     copyFrameInto(glowHalfWidth, glowHalfHeight);
+    glBindSampler(0, 0);
 
     glViewport(0, 0, frameWidth, frameHeight);
     glDisable(GL_BLEND);
@@ -162,8 +181,11 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     for (int i = 0; i < layers; ++i)
         drawTexelQuad(glowHalfWidth, glowHalfHeight, 0, 0);
     glEnd();
+    // The whole frame back onto itself, texel for pixel.
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
+    glBindSampler(0, texelCentreSampler);
     drawTexelBatch(frameWidth, frameHeight, 0, 0);
+    glBindSampler(0, 0);
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -172,4 +194,5 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     glDisable(GL_TEXTURE_RECTANGLE);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+    beginFramePass(passOverlays);
 }

@@ -42,22 +42,37 @@ void seedSpriteField() {
     }
 }
 
-// A square around centre facing the viewer: the viewer's right and up
-// directions are the first two rows of the model-view rotation.
-void drawBillboard(Vec3 centre, float halfSize) {
+// The viewer's right and up directions, the first two rows of the
+// model-view rotation.
+struct ViewAxes {
+    Vec3 right, up;
+};
+
+static ViewAxes currentViewAxes() {
     float m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    Vec3 right{m[0] * halfSize, m[4] * halfSize, m[8] * halfSize};
-    Vec3 up{m[1] * halfSize, m[5] * halfSize, m[9] * halfSize};
+    return {{m[0], m[4], m[8]}, {m[1], m[5], m[9]}};
+}
+
+// The four corners of a square around centre facing the viewer; the caller
+// has begun the GL_QUADS batch.
+static void emitBillboard(const ViewAxes& axes, Vec3 centre, float halfSize) {
+    Vec3 right{axes.right.x * halfSize, axes.right.y * halfSize, axes.right.z * halfSize};
+    Vec3 up{axes.up.x * halfSize, axes.up.y * halfSize, axes.up.z * halfSize};
 
     Vec3 corners[4] = {vec3Sub(vec3Sub(centre, right), up), vec3Sub(vec3Add(centre, right), up),
                        vec3Add(vec3Add(centre, right), up), vec3Add(vec3Sub(centre, right), up)};
     static const GLshort texCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    glBegin(GL_QUADS);
     for (int k = 0; k < 4; ++k) {
         glTexCoord2s(texCoords[k][0], texCoords[k][1]);
         glVertex3fv(&corners[k].x);
     }
+}
+
+void drawBillboard(Vec3 centre, float halfSize) {
+    ViewAxes axes = currentViewAxes();
+    glBegin(GL_QUADS);
+    emitBillboard(axes, centre, halfSize);
     glEnd();
 }
 
@@ -68,23 +83,30 @@ static float firstPassHalfSize(const FieldLook& look, int i) {
 }
 
 // Both passes store their drift back: the second pass starts from the
-// heights the first left.
+// heights the first left. The model-view matrix stays put through both, so
+// the axes are read once and each pass's 200 squares go in one batch, in
+// the order they blend.
 static void drawSpritePasses(const FieldLook& look) {
     double t = musicClock().demoTime;
+    ViewAxes axes = currentViewAxes();
 
     glBindTexture(GL_TEXTURE_2D, textureSet().slots[look.firstSlot]);
+    glBegin(GL_QUADS);
     for (int i = 0; i < spriteCount; ++i) {
         Vec3& p = spriteField[i];
         p.y = static_cast<float>(p.y + std::sin(t + p.x) * look.driftStep);
-        drawBillboard(p, firstPassHalfSize(look, i));
+        emitBillboard(axes, p, firstPassHalfSize(look, i));
     }
+    glEnd();
 
     glBindTexture(GL_TEXTURE_2D, textureSet().slots[look.secondSlot]);
+    glBegin(GL_QUADS);
     for (int i = 0; i < spriteCount; ++i) {
         Vec3& p = spriteField[i];
         p.y = static_cast<float>(p.y - std::cos(p.z - t) * look.driftStep);
-        drawBillboard(p, look.secondHalfSize);
+        emitBillboard(axes, p, look.secondHalfSize);
     }
+    glEnd();
 }
 
 static void drawField(const FieldLook& look) {

@@ -584,7 +584,7 @@ int readObjMesh(ObjMesh& mesh, FILE* file, const char* name) {
     return 1;
 }
 
-void drawObjMesh(const ObjMesh& mesh) {
+static void emitObjMesh(const ObjMesh& mesh) {
     bool textured = !mesh.texCoords.empty();
     for (const ObjGroup& group : mesh.groups) {
         glBegin(GL_TRIANGLES);
@@ -602,6 +602,23 @@ void drawObjMesh(const ObjMesh& mesh) {
     }
 }
 
+// The list holds the same vertices in the same order as the immediate calls,
+// so it draws the same pixels without tens of thousands of calls a frame.
+void compileObjMesh(ObjMesh& mesh) {
+    if (mesh.compiledList == 0)
+        mesh.compiledList = glGenLists(1);
+    glNewList(mesh.compiledList, GL_COMPILE);
+    emitObjMesh(mesh);
+    glEndList();
+}
+
+void drawObjMesh(const ObjMesh& mesh) {
+    if (mesh.compiledList != 0)
+        glCallList(mesh.compiledList);
+    else
+        emitObjMesh(mesh);
+}
+
 // ---------------------------------------------------------------------------
 // The show's meshes
 
@@ -610,6 +627,8 @@ static MeshSet meshes;
 void loadMeshSet() {
     loadObjMesh(meshes.spikeMesh, spikeMeshFile);
     loadObjMesh(meshes.spikeMesh2, orbitMeshFile);
+    compileObjMesh(meshes.spikeMesh);
+    compileObjMesh(meshes.spikeMesh2);
 }
 
 const MeshSet& meshSet() {

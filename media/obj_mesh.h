@@ -1,7 +1,8 @@
 // Meshes from Wavefront OBJ text: positions, texture coordinates, faces in
 // four corner notations, named groups; smooth normals computed from the faces;
-// drawn in immediate mode, one triangle batch per group. Also the show's two
-// meshes, loaded and kept here.
+// drawn in immediate mode, one triangle batch per group, or through a display
+// list of those very calls once compiled. Also the show's two meshes, loaded,
+// compiled and kept here.
 #pragma once
 
 #include <array>
@@ -32,6 +33,7 @@ struct ObjMesh {
     std::vector<std::array<float, 2>> texCoords;
     std::vector<ObjTriangle> triangles;
     std::vector<ObjGroup> groups; // in drawing order: newest first, "default" last
+    uint32_t compiledList = 0;    // the display list drawObjMesh calls, or 0
 };
 
 // 1 when loaded. 0, with the mesh unchanged, when the file cannot be opened
@@ -41,6 +43,9 @@ int loadObjMesh(ObjMesh& mesh, const char* path);
 // The same from a file already open for reading from its start; name stands
 // for it in messages. The file must allow a rewind.
 int readObjMesh(ObjMesh& mesh, FILE* file, const char* name);
+// Records the mesh's drawing calls in a display list that drawObjMesh then
+// calls instead; needs a current GL context.
+void compileObjMesh(ObjMesh& mesh);
 void drawObjMesh(const ObjMesh& mesh);
 
 struct MeshSet {
@@ -48,7 +53,7 @@ struct MeshSet {
     ObjMesh spikeMesh2; // the orbit scene's
 };
 
-// Both meshes from the data set, the spike scene's first. A file that cannot
-// be opened leaves its mesh as it was.
+// Both meshes from the data set, the spike scene's first, each compiled. A
+// file that cannot be opened leaves its mesh as it was.
 void loadMeshSet();
 const MeshSet& meshSet();

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -36,8 +37,30 @@ static struct {
     int32_t lastRequestedTime = 0;
 } sound;
 
+// Written by the callback alone, read by whoever asks.
+static struct {
+    std::atomic<int64_t> calls{0};
+    std::atomic<int64_t> longestNs{0};
+    std::atomic<int64_t> underruns{0};
+} callbackRuns;
+
 static void SDLCALL feedDevice(void*, Uint8* bytes, int length) {
-    clockFillAudio(reinterpret_cast<int16_t*>(bytes), length / 4, steadyNowNs());
+    int64_t startNs = steadyNowNs();
+    int32_t frames = length / 4;
+    clockFillAudio(reinterpret_cast<int16_t*>(bytes), frames, startNs);
+    int64_t runNs = steadyNowNs() - startNs;
+    callbackRuns.calls.fetch_add(1, std::memory_order_relaxed);
+    if (runNs > callbackRuns.longestNs.load(std::memory_order_relaxed))
+        callbackRuns.longestNs.store(runNs, std::memory_order_relaxed);
+    if (runNs > int64_t{frames} * 1000000000 / soundRate)
+        callbackRuns.underruns.fetch_add(1, std::memory_order_relaxed);
+}
+
+SoundCallbackStats platformSoundCallbackStats() {
+    return {callbackRuns.calls.load(std::memory_order_relaxed),
+            callbackRuns.longestNs.load(std::memory_order_relaxed),
+            callbackRuns.underruns.load(std::memory_order_relaxed),
+            int64_t{deviceBufferFrames} * 1000000000 / soundRate};
 }
 
 static void useSilentClock(const char* why) {

@@ -52,3 +52,14 @@ void platformEnableMusicSpectrum();
 // stream plays and the spectrum is enabled. The table stays valid and is
 // refreshed by each call.
 const float* platformMusicSpectrum();
+
+// How the audio callback has kept up since the program started: its calls,
+// its longest run, and the calls that ran longer than their buffer takes to
+// play, after which the device would have had nothing to play.
+struct SoundCallbackStats {
+    int64_t calls;
+    int64_t longestNs;
+    int64_t underruns;
+    int64_t bufferNs; // the play time of one buffer
+};
+SoundCallbackStats platformSoundCallbackStats();

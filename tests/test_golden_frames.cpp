@@ -9,6 +9,11 @@
 // blockTolerance levels: one pixel moved or recoloured by a quarter of the
 // range shows. Run tools/update_golden_frames.sh to write the references
 // again; it lists which frames changed and where.
+//
+// Beside the reduced references, tests/golden/frames.sha256 holds the SHA-256
+// of every chosen full frame's RGB bytes: a change that keeps the picture
+// within the tolerance but moves a single byte still fails, so work on the
+// drawing path cannot change what the show looks like unnoticed.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +22,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +33,7 @@
 #include "platform/png_writer.h"
 #include "tests/support/capture_run.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/sha256.h"
 #include "tests/support/x_display.h"
 
 namespace {
@@ -73,6 +82,10 @@ std::string frameName(double seconds) {
 
 std::string referencePath(double seconds) {
     return std::string(VANTREL_SOURCE_DIR) + "/tests/golden/" + frameName(seconds);
+}
+
+std::string fingerprintPath() {
+    return std::string(VANTREL_SOURCE_DIR) + "/tests/golden/frames.sha256";
 }
 
 bool updating() {
@@ -149,6 +162,61 @@ bool writeReduced(const std::string& path, const RgbPicture& reduced) {
     return platformWritePng(path.c_str(), picture);
 }
 
+// Frame name to digest, from lines "NNNNNN.png <hex>"; '#' starts a comment.
+std::map<std::string, std::string> readFingerprints() {
+    std::map<std::string, std::string> digests;
+    std::ifstream in(fingerprintPath());
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string name, digest;
+        if (fields >> name >> digest)
+            digests[name] = digest;
+    }
+    return digests;
+}
+
+bool writeFingerprints(const std::map<std::string, std::string>& digests) {
+    std::ofstream out(fingerprintPath());
+    out << "# SHA-256 of each golden frame's full 800x600 RGB bytes, top row first,\n"
+           "# as the capture tool writes them; tools/update_golden_frames.sh writes it.\n";
+    for (const auto& [name, digest] : digests)
+        out << name << ' ' << digest << '\n';
+    return static_cast<bool>(out);
+}
+
+// Every byte of the full frame, against the kept digest. In update mode the
+// digest is rewritten and a change reported; otherwise a difference fails and
+// the full frame is kept beside the build.
+void checkFingerprint(double seconds, const RgbPicture& frame) {
+    std::string name = frameName(seconds);
+    std::string digest = sha256Hex(frame.rgb.data(), frame.rgb.size());
+    std::map<std::string, std::string> digests = readFingerprints();
+    auto kept = digests.find(name);
+    if (updating()) {
+        if (kept == digests.end() || kept->second != digest) {
+            std::printf("golden frame %s: %s\n", name.c_str(),
+                        kept == digests.end() ? "new exact digest" : "some bytes changed");
+            digests[name] = digest;
+            ASSERT_TRUE(writeFingerprints(digests)) << fingerprintPath();
+        }
+        return;
+    }
+    ASSERT_NE(kept, digests.end()) << name << " has no digest in " << fingerprintPath()
+                                   << "; run tools/update_golden_frames.sh";
+    if (kept->second == digest)
+        return;
+    std::string keptDir = std::string(VANTREL_BINARY_DIR) + "/golden-actual";
+    mkdir(keptDir.c_str(), 0777);
+    PngPicture picture{frame.width, frame.height, 3, frame.rgb.data(), PngColourTag::untagged};
+    platformWritePng((keptDir + "/full-" + name).c_str(), picture);
+    ADD_FAILURE() << "frame at " << seconds << " s is not byte for byte the golden frame ("
+                  << digest << ", kept " << kept->second << "); the frame is in " << keptDir
+                  << "/full-" << name;
+}
+
 std::vector<std::string> captureArguments(const Stretch& stretch, const std::string& out) {
     std::string times;
     for (double seconds : stretch.at)
@@ -205,6 +273,7 @@ TEST_P(GoldenFrames, MatchTheReferences) {
         RgbPicture frame = readRgbPng(out + "/" + frameName(seconds));
         ASSERT_TRUE(frame.ok) << "the capture tool wrote no frame for " << seconds << " s";
         checkFrame(seconds, reduce(frame));
+        checkFingerprint(seconds, frame);
     }
 }
 
@@ -212,5 +281,28 @@ INSTANTIATE_TEST_SUITE_P(Show, GoldenFrames, ::testing::ValuesIn(stretches),
                          [](const ::testing::TestParamInfo<Stretch>& info) {
                              return std::string(info.param.name);
                          });
+
+// The digest must be SHA-256 itself: the padding's one- and two-block tails
+// and a length past one block are where a home-made one goes wrong.
+struct KnownDigest {
+    std::string text;
+    const char* digest;
+};
+
+TEST(FrameFingerprint, MatchesPublishedSha256Digests) {
+    const KnownDigest cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000, 'a'),
+         "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
+    };
+    for (const KnownDigest& known : cases) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(known.text.data());
+        EXPECT_EQ(sha256Hex(bytes, known.text.size()), known.digest)
+            << "for " << known.text.size() << " bytes";
+    }
+}
 
 } // namespace

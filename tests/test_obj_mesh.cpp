@@ -422,6 +422,29 @@ TEST_F(ObjMeshDrawing, GroupsNewestFirstWithTheirTexCoords) {
     }
 }
 
+// The display list must send the very vertices, in the very order, that the
+// immediate calls send: the show's pixels depend on it.
+TEST_F(ObjMeshDrawing, CompiledListSendsWhatTheImmediateCallsSend) {
+    ObjMesh mesh = load("v -0.5 -0.5 0\nv 0.5 -0.5 0\nv 0.5 0.5 0\nv -0.5 0.5 0\n"
+                        "vt 0.1 0.2\nvt 0.3 0.4\nvt 0.5 0.6\n"
+                        "f 1/1 2/2 3/3\ng top\nf 1 3 4 2\n");
+    std::vector<std::vector<FedVertex>> immediate = feedbackOf(mesh);
+    compileObjMesh(mesh);
+    ASSERT_NE(mesh.compiledList, 0u);
+    std::vector<std::vector<FedVertex>> compiled = feedbackOf(mesh);
+    ASSERT_EQ(compiled.size(), immediate.size());
+    ASSERT_EQ(compiled.size(), 3u);
+    for (size_t p = 0; p < compiled.size(); ++p) {
+        ASSERT_EQ(compiled[p].size(), immediate[p].size()) << "polygon " << p;
+        for (size_t k = 0; k < compiled[p].size(); ++k) {
+            EXPECT_EQ(compiled[p][k].x, immediate[p][k].x) << p << ", " << k;
+            EXPECT_EQ(compiled[p][k].y, immediate[p][k].y) << p << ", " << k;
+            EXPECT_EQ(compiled[p][k].s, immediate[p][k].s) << p << ", " << k;
+            EXPECT_EQ(compiled[p][k].t, immediate[p][k].t) << p << ", " << k;
+        }
+    }
+}
+
 TEST_F(ObjMeshDrawing, EmptyMeshDrawsNothing) {
     ObjMesh empty{};
     EXPECT_TRUE(feedbackOf(empty).empty());

@@ -14,6 +14,7 @@
 
 #include "effects/bitmap_text.h"
 #include "effects/feedback_glow.h"
+#include "effects/frame_passes.h"
 #include "effects/mesh_scenes.h"
 #include "effects/overlays.h"
 #include "effects/ramps.h"
@@ -89,6 +90,7 @@ static void drawScene() {
 }
 
 bool directFrame() {
+    beginFramePass(passClear);
     updateDemoTime();
     advanceCueTracks(musicClock().demoTime);
     cameraAngle = cueTracks().orbit.latchedMs * 3;
@@ -98,6 +100,7 @@ bool directFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glClearColor(0, 0, 0, 0);
 
+    beginFramePass(passScene);
     drawScene();
 
     drawBlackout(121, 125);
@@ -108,6 +111,7 @@ bool directFrame() {
     drawLetterbox();
 
     updateSpectrumBands();
+    endFramePasses();
 
     // This frame is never swapped to the screen.
     return !(musicClock().demoTime > 171);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the golden frames again and writes them over the references in
-# tests/golden/, listing each frame that changed and where. Review the
+# tests/golden/ (the reduced frames and frames.sha256, the exact digest of
+# each full frame), listing each frame that changed and where. Review the
 # changes (git diff --stat tests/golden) and commit them with the change
 # that made them.
 set -euo pipefail

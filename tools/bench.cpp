@@ -1,0 +1,564 @@
+// vantrel-bench: what the real show costs on this machine, scene by scene,
+// in its real window under X and off screen as the capture tool draws it.
+//
+//   vantrel-bench [--data DIR] [--frames N] [--path window|offscreen|both]
+//                 [--times FILE] [--whole-show] [--no-audio]
+//
+// For each scene it draws N frames (at least 300 by default) at 60 frames per
+// second of show time from one second into the scene's window, going round
+// that stretch again where the window is shorter, and times each frame from
+// the update to the swap with glFinish, so the GL's work is in it. It prints,
+// one line each, for a script to read:
+//
+//   scene <name> <path> median <ms> p99 <ms> frames <n>
+//   split <name> <path> clear <ms> scene <ms> glow <ms> overlays <ms> swap <ms>
+//   bare <path> median <ms> p99 <ms> frames <n>          (clear and swap alone)
+//   startup <ms>            (process start to the first frame swapped, window)
+//   startup-split to-main <ms> window <ms> init <ms> first-frame <ms>
+//   allocations <name> <count>      (most heap allocations in one frame after
+//                                    the scene's first, on the show's thread)
+//   allocations-by-caller <name> show <n> gl <n> other <n>   (the same, by
+//                                    who called malloc: our code, the GL, X
+//                                    or another library)
+//   audio <driver> callbacks <n> longest <ms> underruns <n> buffer <ms>
+//
+// Each path runs in a process of its own, as the show would; the audio line
+// comes from a whole play of the track on SDL's disk driver, written to
+// /dev/null as fast as the callback fills it, while the show draws off screen.
+// An underrun is a callback that ran longer than its buffer takes to play.
+// --whole-show draws every frame of the show at 60 frames per second instead
+// of the scenes; with --times, every frame's time goes to FILE as
+// "<path> <show ms> <frame ms>" lines (for tools/bench_graph).
+#include <link.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "effects/frame_passes.h"
+#include "effects/frame_size.h"
+#include "media/music.h"
+#include "platform/music_stream.h"
+#include "platform/window.h"
+#include "shell/demo_hooks.h"
+#include "shell/display_window.h"
+#include "shell/window_events.h"
+
+// ---------------------------------------------------------------------------
+// The allocation hook: malloc, calloc and realloc counted on the show's
+// thread while a frame is drawn (operator new reaches malloc too), each put
+// down to whoever called: the show's own code (or operator new on its
+// behalf), the GL (Mesa, LLVM) or another library (X, SDL, FFmpeg).
+
+// glibc's own allocator behind the names the hook takes over.
+extern "C" void* __libc_malloc(size_t size);                 // NOLINT(bugprone-reserved-identifier)
+extern "C" void* __libc_calloc(size_t count, size_t size);   // NOLINT(bugprone-reserved-identifier)
+extern "C" void* __libc_realloc(void* pointer, size_t size); // NOLINT(bugprone-reserved-identifier)
+
+enum AllocationCaller : int { callerShow, callerGl, callerOther, callerCount };
+
+static thread_local bool countsAllocations;
+static long frameAllocations[callerCount];
+
+// The loaded objects' address ranges, each with its caller kind: looked up
+// by address in the hook, since dladdr itself would cost more than a frame's
+// drawing. Made once the GL driver is loaded; anything later counts as other.
+struct CodeRange {
+    uintptr_t start, end;
+    AllocationCaller caller;
+};
+
+static CodeRange codeRanges[256];
+static int codeRangeCount;
+
+static AllocationCaller callerOfFile(const char* file) {
+    if (file[0] == '\0' || std::strstr(file, "vantrel") != nullptr ||
+        std::strstr(file, "libstdc++") != nullptr)
+        return callerShow; // the program itself has an empty name
+    if (std::strstr(file, "dri") != nullptr || std::strstr(file, "libGL") != nullptr ||
+        std::strstr(file, "glapi") != nullptr || std::strstr(file, "LLVM") != nullptr)
+        return callerGl;
+    return callerOther;
+}
+
+static int noteCodeRanges(dl_phdr_info* info, size_t, void*) {
+    for (int i = 0; i < info->dlpi_phnum && codeRangeCount < 256; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0)
+            continue;
+        uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        codeRanges[codeRangeCount++] = {start, start + segment.p_memsz,
+                                        callerOfFile(info->dlpi_name)};
+    }
+    return 0;
+}
+
+static void mapCodeRanges() {
+    codeRangeCount = 0;
+    dl_iterate_phdr(noteCodeRanges, nullptr);
+}
+
+static AllocationCaller callerOf(void* returnAddress) {
+    auto address = reinterpret_cast<uintptr_t>(returnAddress);
+    for (int i = 0; i < codeRangeCount; ++i) {
+        if (address >= codeRanges[i].start && address < codeRanges[i].end)
+            return codeRanges[i].caller;
+    }
+    return callerOther;
+}
+
+static void noteAllocation(void* returnAddress) {
+    if (countsAllocations)
+        frameAllocations[callerOf(returnAddress)]++;
+}
+
+extern "C" void* malloc(size_t size) {
+    noteAllocation(__builtin_return_address(0));
+    return __libc_malloc(size);
+}
+
+extern "C" void* calloc(size_t count, size_t size) {
+    noteAllocation(__builtin_return_address(0));
+    return __libc_calloc(count, size);
+}
+
+extern "C" void* realloc(void* pointer, size_t size) {
+    noteAllocation(__builtin_return_address(0));
+    return __libc_realloc(pointer, size);
+}
+
+// ---------------------------------------------------------------------------
+// The scenes, by the director's windows (seconds of show time).
+
+struct BenchScene {
+    const char* name;
+    double start, end;
+};
+
+static const BenchScene benchScenes[] = {
+    {"opening-field", 0, 44}, {"title-cards", 44, 46},  {"spike-scene", 46, 57},
+    {"video", 57, 94},        {"orbit-scene", 94, 123}, {"greeting-field", 123, 163},
+    {"credits", 163, 171},
+};
+
+constexpr double benchFps = 60;
+constexpr double showEndSeconds = 171;
+
+static const char usageText[] =
+    "usage: vantrel-bench [--data DIR] [--frames N] [--path window|offscreen|both]\n"
+    "                     [--times FILE] [--whole-show] [--no-audio]\n"
+    "  --data DIR     the directory that holds data/ (default: the program's own)\n"
+    "  --frames N     frames per scene, default 300\n"
+    "  --path P       window, offscreen or both (default)\n"
+    "  --times FILE   every frame's time, as \"<path> <show ms> <frame ms>\" lines\n"
+    "  --whole-show   draw the whole show at 60 fps instead of the scenes\n"
+    "  --no-audio     leave out the whole play on the disk audio driver\n";
+
+static struct {
+    std::string dataDir;
+    std::string path = "both";
+    std::string timesFile;
+    int frames = 300;
+    bool wholeShow = false;
+    bool audio = true;
+    std::string child; // window, offscreen or audio: this process runs that part
+} options;
+
+[[noreturn]] static void usageError(const std::string& problem) {
+    std::fprintf(stderr, "vantrel-bench: %s\n%s", problem.c_str(), usageText);
+    std::exit(2);
+}
+
+[[noreturn]] static void fail(const std::string& problem) {
+    std::fprintf(stderr, "vantrel-bench: %s\n", problem.c_str());
+    std::exit(1);
+}
+
+static std::string programPath() {
+    std::vector<char> path(4096);
+    ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0)
+        fail("cannot find the program's own path");
+    return std::string(path.data(), static_cast<size_t>(length));
+}
+
+static void parseArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name == "--help" || name == "-h") {
+            std::fputs(usageText, stdout);
+            std::exit(0);
+        }
+        if (name == "--whole-show") {
+            options.wholeShow = true;
+            continue;
+        }
+        if (name == "--no-audio") {
+            options.audio = false;
+            continue;
+        }
+        if (i + 1 >= argc)
+            usageError(name.rfind("--", 0) == 0 ? name + " wants a value"
+                                                : "unexpected argument \"" + name + "\"");
+        std::string value = argv[++i];
+        if (name == "--data") {
+            options.dataDir = value;
+        } else if (name == "--path") {
+            options.path = value;
+        } else if (name == "--times") {
+            options.timesFile = value;
+        } else if (name == "--frames") {
+            char* end = nullptr;
+            long frames = std::strtol(value.c_str(), &end, 10);
+            if (end == value.c_str() || *end != '\0' || frames < 2 || frames > 100000)
+                usageError("--frames wants a whole number from 2 to 100000");
+            options.frames = static_cast<int>(frames);
+        } else if (name == "--child") {
+            options.child = value;
+        } else {
+            usageError("unknown option \"" + name + "\"");
+        }
+    }
+    if (options.path != "window" && options.path != "offscreen" && options.path != "both")
+        usageError("--path wants window, offscreen or both");
+    if (options.dataDir.empty()) {
+        std::string self = programPath();
+        options.dataDir = self.substr(0, self.rfind('/'));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Timing
+
+static double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// The process's start on the steady clock's scale: /proc gives it in clock
+// ticks since boot, which CLOCK_BOOTTIME counts too.
+static double msSinceProcessStart() {
+    std::FILE* stat = std::fopen("/proc/self/stat", "r");
+    if (stat == nullptr)
+        return -1;
+    char text[1024];
+    size_t length = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    text[length] = '\0';
+    // Field 22, counted from after the command name's closing parenthesis.
+    const char* field = std::strrchr(text, ')');
+    if (field == nullptr)
+        return -1;
+    for (int i = 2; i < 22 && field != nullptr; ++i)
+        field = std::strchr(field + 1, ' ');
+    if (field == nullptr)
+        return -1;
+    double startTicks = std::strtod(field + 1, nullptr);
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    double nowMs = static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+    return nowMs - startTicks * 1000 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct Figures {
+    double median, p99;
+};
+
+static Figures figuresOf(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    size_t rank99 = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(ms.size())));
+    return {ms[ms.size() / 2], ms[std::max<size_t>(rank99, 1) - 1]};
+}
+
+static std::FILE* timesOut;
+
+// ---------------------------------------------------------------------------
+// One path: the show's real window, or the capture tool's off-screen buffer.
+
+static struct {
+    bool window;
+    ShellState shell;
+} run;
+
+static const char* pathName() {
+    return run.window ? "window" : "offscreen";
+}
+
+// The window's events are taken as the show takes them, and thrown away.
+static void drainEvents() {
+    WindowEvent event;
+    while (platformPollEvent(event))
+        handleWindowEvent(run.shell, event);
+}
+
+static void swapAndFinish() {
+    if (run.window)
+        platformSwapBuffers();
+    glFinish();
+}
+
+// One frame of the show at stream time ms, from the update to the swap.
+static double timeShowFrame(int32_t ms) {
+    if (run.window)
+        drainEvents();
+    setManualMusicTime(ms);
+    auto start = std::chrono::steady_clock::now();
+    demoUpdate(run.shell);
+    demoDraw();
+    swapAndFinish();
+    double frameMs = msSince(start);
+    if (timesOut != nullptr)
+        std::fprintf(timesOut, "%s %d %.3f\n", pathName(), ms, frameMs);
+    return frameMs;
+}
+
+static void openPath(bool window) {
+    run.window = window;
+    run.shell = ShellState{};
+    platformSendWarningsToStderrOnly(true);
+    if (window) {
+        WindowConfig config = defaultWindowConfig;
+        config.fullscreen = false;
+        if (!startWindowSystem() || !openDisplayWindow(config, run.shell))
+            fail("no window can be had (no display? run it under xvfb-run)");
+    } else {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!platformCreateOffscreenGL(frameWidth, frameHeight))
+            fail("no OpenGL context can be had (no display? run it under xvfb-run)");
+        reshapeViewport(frameWidth, frameHeight);
+    }
+}
+
+static void benchBareFrames() {
+    std::vector<double> ms;
+    for (int i = 0; i < options.frames; ++i) {
+        if (run.window)
+            drainEvents();
+        auto start = std::chrono::steady_clock::now();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        swapAndFinish();
+        ms.push_back(msSince(start));
+    }
+    Figures figures = figuresOf(ms);
+    std::printf("bare %s median %.2f p99 %.2f frames %d\n", pathName(), figures.median, figures.p99,
+                options.frames);
+}
+
+// Frame i of a scene's run: 60 per second from one second into its window,
+// round again from there when the window ends first.
+static int32_t sceneFrameMs(const BenchScene& scene, int i) {
+    double first = scene.start + 1;
+    double span = std::min(scene.end, showEndSeconds) - first;
+    int perRound = std::max(1, static_cast<int>(std::floor(span * benchFps)));
+    return static_cast<int32_t>(std::llround(first * 1000 + (i % perRound) * 1000 / benchFps));
+}
+
+static void benchScene(const BenchScene& scene) {
+    // Each count is the most in one frame after the first.
+    std::vector<double> ms;
+    long mostAllocations[callerCount] = {};
+    long mostInAll = 0;
+    for (int i = 0; i < options.frames; ++i) {
+        for (long& count : frameAllocations)
+            count = 0;
+        countsAllocations = true;
+        double frameMs = timeShowFrame(sceneFrameMs(scene, i));
+        countsAllocations = false;
+        ms.push_back(frameMs);
+        if (i == 0)
+            continue;
+        long all = 0;
+        for (int caller = 0; caller < callerCount; ++caller) {
+            mostAllocations[caller] = std::max(mostAllocations[caller], frameAllocations[caller]);
+            all += frameAllocations[caller];
+        }
+        mostInAll = std::max(mostInAll, all);
+    }
+    Figures figures = figuresOf(ms);
+    std::printf("scene %s %s median %.2f p99 %.2f frames %d\n", scene.name, pathName(),
+                figures.median, figures.p99, options.frames);
+
+    // The split, from a second run of 60 frames with the passes finished one
+    // by one; each figure is that pass's median.
+    constexpr int splitFrames = 60;
+    std::vector<double> passMs[framePassCount + 1];
+    enableFramePassTiming(true);
+    for (int i = 0; i < splitFrames; ++i) {
+        if (run.window)
+            drainEvents();
+        setManualMusicTime(sceneFrameMs(scene, i));
+        demoUpdate(run.shell);
+        demoDraw();
+        auto swapStart = std::chrono::steady_clock::now();
+        swapAndFinish();
+        for (int pass = 0; pass < framePassCount; ++pass)
+            passMs[pass].push_back(framePassMs()[pass]);
+        passMs[framePassCount].push_back(msSince(swapStart));
+    }
+    enableFramePassTiming(false);
+    std::printf("split %s %s clear %.2f scene %.2f glow %.2f overlays %.2f swap %.2f\n", scene.name,
+                pathName(), figuresOf(passMs[passClear]).median,
+                figuresOf(passMs[passScene]).median, figuresOf(passMs[passGlow]).median,
+                figuresOf(passMs[passOverlays]).median, figuresOf(passMs[framePassCount]).median);
+    if (run.window) {
+        std::printf("allocations %s %ld\n", scene.name, mostInAll);
+        std::printf("allocations-by-caller %s show %ld gl %ld other %ld\n", scene.name,
+                    mostAllocations[callerShow], mostAllocations[callerGl],
+                    mostAllocations[callerOther]);
+    }
+    std::fflush(stdout);
+}
+
+// Every frame of the show at 60 per second, as one long play.
+static void benchWholeShow() {
+    std::vector<double> ms;
+    for (int frame = 0;; ++frame) {
+        int32_t at = static_cast<int32_t>(std::llround(frame * 1000 / benchFps));
+        if (static_cast<float>(at) * 0.001f > static_cast<float>(showEndSeconds))
+            break;
+        ms.push_back(timeShowFrame(at));
+    }
+    Figures figures = figuresOf(ms);
+    std::printf("show %s median %.2f p99 %.2f frames %zu\n", pathName(), figures.median,
+                figures.p99, ms.size());
+}
+
+static int runPath(bool window) {
+    double atMain = msSinceProcessStart();
+    auto opening = std::chrono::steady_clock::now();
+    openPath(window);
+    double openMs = msSince(opening);
+    auto initialising = std::chrono::steady_clock::now();
+    if (!demoInit())
+        return 1;
+    double initMs = msSince(initialising);
+    mapCodeRanges();
+    if (window) {
+        // The show's first frame, drawn on the music's own clock.
+        auto drawing = std::chrono::steady_clock::now();
+        drainEvents();
+        demoUpdate(run.shell);
+        demoDraw();
+        swapAndFinish();
+        double firstFrameMs = msSince(drawing);
+        std::printf("startup %.0f\n", msSinceProcessStart());
+        std::printf("startup-split to-main %.0f window %.0f init %.0f first-frame %.0f\n", atMain,
+                    openMs, initMs, firstFrameMs);
+    }
+    if (!options.timesFile.empty()) {
+        timesOut = std::fopen(options.timesFile.c_str(), "a");
+        if (timesOut == nullptr)
+            fail("cannot write \"" + options.timesFile + "\"");
+    }
+    if (options.wholeShow) {
+        benchWholeShow();
+    } else {
+        benchBareFrames();
+        for (const BenchScene& scene : benchScenes)
+            benchScene(scene);
+    }
+    if (timesOut != nullptr)
+        std::fclose(timesOut);
+    // Queued drawing is finished before the display closes (llvmpipe).
+    glFinish();
+    platformStopWindowSystem();
+    return 0;
+}
+
+// A whole play of the track through the audio callback on SDL's disk driver,
+// as fast as the callback fills, while the show draws off screen on the
+// stream's own clock.
+static int runAudio() {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    platformSendWarningsToStderrOnly(true);
+    if (!platformCreateOffscreenGL(frameWidth, frameHeight))
+        fail("no OpenGL context can be had (no display? run it under xvfb-run)");
+    reshapeViewport(frameWidth, frameHeight);
+    if (!demoInit())
+        return 1;
+    auto start = std::chrono::steady_clock::now();
+    int frames = 0;
+    while (demoDraw() && msSince(start) < 600000)
+        ++frames;
+    glFinish();
+    SoundCallbackStats stats = platformSoundCallbackStats();
+    std::printf("audio disk callbacks %lld longest %.3f underruns %lld buffer %.1f\n",
+                static_cast<long long>(stats.calls), static_cast<double>(stats.longestNs) / 1e6,
+                static_cast<long long>(stats.underruns), static_cast<double>(stats.bufferNs) / 1e6);
+    platformStopWindowSystem();
+    return 0;
+}
+
+// Runs this program again for one part, in the data directory, and waits.
+static bool runChild(const char* part) {
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        std::string self = programPath();
+        std::string frames = std::to_string(options.frames);
+        std::vector<const char*> argv = {
+            self.c_str(), "--child",     part, "--data", options.dataDir.c_str(),
+            "--frames",   frames.c_str()};
+        if (!options.timesFile.empty()) {
+            argv.push_back("--times");
+            argv.push_back(options.timesFile.c_str());
+        }
+        if (options.wholeShow)
+            argv.push_back("--whole-show");
+        argv.push_back(nullptr);
+        execv(self.c_str(), const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int main(int argc, char** argv) {
+    countsAllocations = false;
+    parseArguments(argc, argv);
+    if (!options.child.empty()) {
+        if (chdir(options.dataDir.c_str()) != 0)
+            fail("cannot enter \"" + options.dataDir + "\"");
+        if (options.child == "window")
+            return runPath(true);
+        if (options.child == "offscreen")
+            return runPath(false);
+        if (options.child == "audio")
+            return runAudio();
+        usageError("unknown part \"" + options.child + "\"");
+    }
+    std::string data = options.dataDir + "/data";
+    if (access(data.c_str(), R_OK | X_OK) != 0)
+        fail("\"" + options.dataDir + "\" holds no data/ directory");
+    if (!options.timesFile.empty()) {
+        std::FILE* times = std::fopen(options.timesFile.c_str(), "w");
+        if (times == nullptr)
+            fail("cannot write \"" + options.timesFile + "\"");
+        std::fclose(times);
+    }
+    std::printf("# vantrel-bench: %d frames per scene at %.0f frames per second of show time\n",
+                options.frames, benchFps);
+    bool ok = true;
+    if (options.path != "offscreen")
+        ok = runChild("window") && ok;
+    if (options.path != "window")
+        ok = runChild("offscreen") && ok;
+    if (options.audio && !options.wholeShow)
+        ok = runChild("audio") && ok;
+    return ok ? 0 : 1;
+}
