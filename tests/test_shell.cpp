@@ -218,6 +218,16 @@ struct FullScreenEndToEnd : ::testing::Test {
         return window;
     }
 
+    // The show covers the 800x600 screen from its top left, with no cursor over it.
+    void expectFullScreen(const std::string& window) {
+        WindowGeometry g = windowGeometry(server.display, window);
+        EXPECT_EQ(g.x, 0);
+        EXPECT_EQ(g.y, 0);
+        EXPECT_EQ(g.width, 800);
+        EXPECT_EQ(g.height, 600);
+        EXPECT_TRUE(cursorHiddenAt(server.display, 400, 300));
+    }
+
     void quitWithEscape(const std::string& window) {
         focusWindow(server.display, window);
         holdKeyUntilExit(show, "Escape");
@@ -247,12 +257,7 @@ TEST_F(FullScreenEndToEnd, SwitchesTheDisplayHidesTheCursorAndEveryWayOutRestore
         std::string window = startFullScreenShow(server, show);
         ASSERT_FALSE(window.empty()) << readStderr(show);
         ASSERT_TRUE(waitForMode("800x600", 10));
-        WindowGeometry g = windowGeometry(server.display, window);
-        EXPECT_EQ(g.x, 0);
-        EXPECT_EQ(g.y, 0);
-        EXPECT_EQ(g.width, 800);
-        EXPECT_EQ(g.height, 600);
-        EXPECT_TRUE(cursorHiddenAt(server.display, 400, 300));
+        expectFullScreen(window);
 
         std::string name = way.name;
         focusWindow(server.display, window);
@@ -294,7 +299,8 @@ TEST_F(FullScreenEndToEnd, EverySignalThatEndsTheShowGivesTheModeAndTheCursorBac
         kill(show.pid, signal);
         ASSERT_TRUE(waitForExit(show, 20));
         EXPECT_EQ(show.exitStatus, 128 + signal) << readStderr(show);
-        EXPECT_TRUE(waitForMode("1024x768", 10)) << "display left at " << screenMode(server.display);
+        EXPECT_TRUE(waitForMode("1024x768", 10))
+            << "display left at " << screenMode(server.display);
         EXPECT_FALSE(cursorHiddenAt(server.display, 400, 300));
     }
 }
@@ -387,18 +393,13 @@ TEST_F(FullScreenEndToEnd, LosingTheFocusGivesTheDesktopItsModeAndComingBackIsFu
             EXPECT_TRUE(waitForMode("800x600", 10)) << "back at " << screenMode(server.display);
             EXPECT_TRUE(waitForFramesAfter(show, framesShown(show).frames, 30))
                 << "drawing did not resume";
-            double away = std::chrono::duration<double>(std::chrono::steady_clock::now() - leftAt)
-                              .count();
+            double away =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - leftAt).count();
             // The music played on while the show was away: no frame went back
             // to where the show was left, and the show is at least the time
             // away further on (less a little for the steps of the clock).
             EXPECT_GE(framesShown(show).lastMs, left.lastMs + static_cast<long>(away * 1000) - 600);
-            WindowGeometry g = windowGeometry(server.display, window);
-            EXPECT_EQ(g.x, 0);
-            EXPECT_EQ(g.y, 0);
-            EXPECT_EQ(g.width, 800);
-            EXPECT_EQ(g.height, 600);
-            EXPECT_TRUE(cursorHiddenAt(server.display, 400, 300));
+            expectFullScreen(window);
             sleepSeconds(1.0);
         }
         closeOtherWindow(other);

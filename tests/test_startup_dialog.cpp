@@ -254,8 +254,7 @@ TEST_F(StartupDialogEndToEnd, DialogHasNoCaptionText) {
     std::string dialog = launchAndFindDialog();
     ASSERT_FALSE(dialog.empty());
     for (const char* property : {"WM_NAME", "_NET_WM_NAME"}) {
-        std::string value =
-            runOnDisplay(server.display, "xprop -id " + dialog + " " + property);
+        std::string value = runOnDisplay(server.display, "xprop -id " + dialog + " " + property);
         SCOPED_TRACE(value);
         size_t equals = value.find("= ");
         std::string text = equals == std::string::npos ? "" : value.substr(equals + 2);
@@ -316,10 +315,10 @@ TEST_F(StartupDialogEndToEnd, DialogIsCentredAndShowsThePictureAtItsOwnSizeCentr
     ASSERT_FALSE(dialog.empty());
     sleepSeconds(1);
     WindowGeometry g = windowGeometry(server.display, dialog);
-    EXPECT_NEAR(g.x, (1024 - g.width) / 2, 1);
-    EXPECT_NEAR(g.y, (768 - g.height) / 2, 1);
+    EXPECT_NEAR(g.x, (1024 - g.width) / 2.0, 1);
+    EXPECT_NEAR(g.y, (768 - g.height) / 2.0, 1);
     // The picture must fit its area.
-    int areaWidth = static_cast<int>(g.width * 279.0 / 329.0 + 0.5);
+    int areaWidth = static_cast<int>(std::lround(g.width * 279.0 / 329.0));
     ASSERT_GE(areaWidth, 500);
     ASSERT_GE(g.height, 177);
 
@@ -360,8 +359,8 @@ TEST_F(StartupDialogEndToEnd, TheWarningBoxShowsTheWarningIcon) {
             int r = screen.at(x, y, 0), green = screen.at(x, y, 1), b = screen.at(x, y, 2);
             amber += r > 180 && green > 80 && green < 230 && b < 100 && r - b > 120;
         }
-    EXPECT_GT(amber, 100) << "no warning sign in the box at " << g.x << "," << g.y << " "
-                          << g.width << "x" << g.height;
+    EXPECT_GT(amber, 100) << "no warning sign in the box at " << g.x << "," << g.y << " " << g.width
+                          << "x" << g.height;
     ASSERT_TRUE(answerMessageBox(server.display, 5));
     std::string window = waitForShow();
     ASSERT_FALSE(window.empty()) << readStderr(show);

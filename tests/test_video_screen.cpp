@@ -20,6 +20,7 @@ extern "C" {
 #include "media/music.h"
 #include "media/video_stream.h"
 #include "platform/window.h"
+#include "tests/support/clip_packets.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/show_state.h"
 
@@ -39,20 +40,6 @@ std::vector<uint8_t> quadrantPicture() {
         }
     }
     return bgr;
-}
-
-bool writePacketsOf(AVFormatContext* format, AVCodecContext* codec, AVStream* stream,
-                    const AVFrame* frame) {
-    if (avcodec_send_frame(codec, frame) < 0)
-        return false;
-    AVPacket* packet = av_packet_alloc();
-    while (avcodec_receive_packet(codec, packet) == 0) {
-        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-        packet->stream_index = stream->index;
-        av_interleaved_write_frame(format, packet);
-    }
-    av_packet_free(&packet);
-    return true;
 }
 
 // An uncompressed AVI of frameCount frames, all black but frame shownFrame,
@@ -89,9 +76,9 @@ bool writeClip(const std::string& path, int frameCount, int shownFrame) {
                 row[i] = n == shownFrame ? shown[static_cast<size_t>(y) * clipSide * 3 + i] : 0;
         }
         frame->pts = n;
-        ok = writePacketsOf(format, codec, stream, frame);
+        ok = encodeClipFrame(format, codec, stream, frame);
     }
-    ok = ok && writePacketsOf(format, codec, stream, nullptr) && av_write_trailer(format) == 0;
+    ok = ok && encodeClipFrame(format, codec, stream, nullptr) && av_write_trailer(format) == 0;
     av_frame_free(&frame);
     avcodec_free_context(&codec);
     avio_closep(&format->pb);

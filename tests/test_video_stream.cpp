@@ -27,6 +27,7 @@ extern "C" {
 #include "media/video_stream.h"
 #include "platform/video_decoder.h"
 #include "platform/window.h"
+#include "tests/support/clip_packets.h"
 #include "tests/support/gl_test.h"
 
 namespace {
@@ -68,19 +69,6 @@ std::vector<uint8_t> clipPicture(int n) {
             p[2] = static_cast<uint8_t>(b);
         }
     return rgb;
-}
-
-bool encodeFrame(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
-    if (avcodec_send_frame(codec, frame) < 0)
-        return false;
-    AVPacket* packet = av_packet_alloc();
-    while (avcodec_receive_packet(codec, packet) == 0) {
-        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-        packet->stream_index = stream->index;
-        av_interleaved_write_frame(format, packet);
-    }
-    av_packet_free(&packet);
-    return true;
 }
 
 // How a test clip is encoded. MJPEG has a keyframe in every frame, the
@@ -145,9 +133,9 @@ bool writeClip(const std::string& path, const ClipRecipe& recipe) {
         sws_scale(converter, source, sourceStride, 0, clipHeight, frame->data, frame->linesize);
         frame->pts = n;
         frame->quality = codec->global_quality;
-        ok = encodeFrame(format, codec, stream, frame);
+        ok = encodeClipFrame(format, codec, stream, frame);
     }
-    ok = ok && encodeFrame(format, codec, stream, nullptr) && av_write_trailer(format) == 0;
+    ok = ok && encodeClipFrame(format, codec, stream, nullptr) && av_write_trailer(format) == 0;
     av_frame_free(&frame);
     sws_freeContext(converter);
     avcodec_free_context(&codec);
