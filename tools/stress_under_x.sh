@@ -39,43 +39,13 @@ failures=0
 # ---------------------------------------------------------------------------
 # X servers
 
-cat >"$work/xorg.conf" <<'EOF'
-Section "Monitor"
-    Identifier "Monitor0"
-    HorizSync 28.0-80.0
-    VertRefresh 48.0-75.0
-    Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
-    Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
-EndSection
-Section "Device"
-    Identifier "Card0"
-    Driver "dummy"
-    VideoRam 256000
-EndSection
-Section "Screen"
-    Identifier "Screen0"
-    Device "Card0"
-    Monitor "Monitor0"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Modes "1024x768" "800x600"
-        Virtual 1024 768
-    EndSubSection
-EndSection
-Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "DontVTSwitch" "true"
-EndSection
-EOF
-
 xserver_pid=
 wm_pid=
 show_pid=
 other_pid=
 
 start_x() {
-    Xorg -displayfd 9 -config "$work/xorg.conf" -logfile "$work/xorg.log" -nolisten tcp \
+    Xorg -displayfd 9 -config "$root/tests/support/xorg_dummy.conf" -logfile "$work/xorg.log" -nolisten tcp \
         -noreset -novtswitch -sharevts 9>"$work/display" >/dev/null 2>&1 &
     xserver_pid=$!
     for _ in $(seq 100); do

@@ -185,16 +185,8 @@ void activateWindow(const std::string& display, const std::string& windowId) {
 
 OtherWindow openOtherWindow(const std::string& display) {
     OtherWindow other;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        setenv("DISPLAY", display.c_str(), 1);
-        execlp("xmessage", "xmessage", "-title", "Another program", "-geometry", "+100+100",
-               "Another program", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_t pid = spawnOnDisplay(display, {"xmessage", "-title", "Another program", "-geometry",
+                                         "+100+100", "Another program"});
     other.pid = pid;
     if (pid > 0)
         other.window = findWindow(display, "Another program", 10);
@@ -281,8 +273,8 @@ static bool hasStartupRole(Display* connection, Window window) {
     if (XGetWindowProperty(connection, window, role, 0, 64, False, AnyPropertyType, &type, &format,
                            &count, &after, &value) == Success &&
         value != nullptr) {
-        found = format == 8 &&
-                std::string(reinterpret_cast<char*>(value), count) == startupDialogRole;
+        found =
+            format == 8 && std::string(reinterpret_cast<char*>(value), count) == startupDialogRole;
         XFree(value);
     }
     return found;

@@ -67,43 +67,9 @@ XServer startXServer(int width, int height, const std::vector<std::string>& extr
     return runXServer(arguments);
 }
 
-static const char dummyDriverConfig[] = R"(Section "Monitor"
-    Identifier "Monitor0"
-    HorizSync 28.0-80.0
-    VertRefresh 48.0-75.0
-    Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
-    Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
-EndSection
-Section "Device"
-    Identifier "Card0"
-    Driver "dummy"
-    VideoRam 256000
-EndSection
-Section "Screen"
-    Identifier "Screen0"
-    Device "Card0"
-    Monitor "Monitor0"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Modes "1024x768" "800x600"
-        Virtual 1024 768
-    EndSubSection
-EndSection
-Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "DontVTSwitch" "true"
-EndSection
-)";
-
 XServer startModeSwitchingXServer() {
     std::string base = "/tmp/vantrel-xorg-" + std::to_string(getpid());
-    std::string config = base + ".conf";
-    FILE* file = std::fopen(config.c_str(), "w");
-    if (file == nullptr)
-        return XServer{};
-    std::fputs(dummyDriverConfig, file);
-    std::fclose(file);
+    std::string config = std::string(VANTREL_SOURCE_DIR) + "/tests/support/xorg_dummy.conf";
     return runXServer({"Xorg", "-config", config, "-logfile", base + ".log", "-nolisten", "tcp",
                        "-noreset", "-novtswitch", "-sharevts"});
 }
@@ -152,16 +118,26 @@ bool windowManagerRunning(const std::string& display) {
     return running;
 }
 
-pid_t startWindowManager(const std::string& display) {
+pid_t spawnOnDisplay(const std::string& display, const std::vector<std::string>& command) {
     pid_t pid = fork();
     if (pid == 0) {
         int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
         setenv("DISPLAY", display.c_str(), 1);
-        execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        std::vector<std::string> copies = command;
+        std::vector<char*> argv;
+        for (std::string& word : copies)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+pid_t startWindowManager(const std::string& display) {
+    pid_t pid = spawnOnDisplay(display, {"openbox"});
     if (pid < 0)
         return -1;
     for (int i = 0; i < 200; ++i) {

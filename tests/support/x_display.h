@@ -28,6 +28,10 @@ pid_t startWindowManager(const std::string& display);
 void stopWindowManager(pid_t& pid);
 bool windowManagerRunning(const std::string& display);
 
+// Starts command (found on PATH) on the display, its output thrown away;
+// the child's pid, or -1.
+pid_t spawnOnDisplay(const std::string& display, const std::vector<std::string>& command);
+
 // Sets DISPLAY to a running X server, starting an Xvfb for this process when
 // none is set. False when none can be had.
 bool ensureXDisplay();
