@@ -14,7 +14,9 @@
 // the passes whose every sample point lies on a texel centre (the blur taps,
 // the unblurred frame laid back) sample through a nearest sampler: there the
 // linear filter's neighbours all weigh nothing, so the pixels are the same
-// and llvmpipe fetches one texel instead of four.
+// and llvmpipe fetches one texel instead of four. When the caller keeps only
+// a band of rows (the letterbox bars cover the rest of every frame), each
+// pass is scissored to the rows that reach that band.
 #include "effects/feedback_glow.h"
 
 #include <GL/gl.h>
@@ -27,10 +29,51 @@
 
 GLuint glowFullTexture;
 GLuint glowHalfTexture;
-static GLuint texelCentreSampler;
 
 static constexpr int32_t glowHalfWidth = frameWidth / 2;
 static constexpr int32_t glowHalfHeight = frameHeight / 2;
+
+static struct {
+    GLuint texelCentreSampler;
+    int32_t keptFirstRow = 0;
+    int32_t keptRowCount = frameHeight;
+} glow;
+
+// A run of rows [first, last], clamped to an image of some height.
+struct RowSpan {
+    int32_t first, last;
+};
+
+static RowSpan clampedSpan(int32_t first, int32_t last, int32_t height) {
+    return {first < 0 ? 0 : first, last > height - 1 ? height - 1 : last};
+}
+
+void keepGlowRows(int32_t firstRow, int32_t rowCount) {
+    RowSpan kept = clampedSpan(firstRow, firstRow + rowCount - 1, frameHeight);
+    glow.keptFirstRow = kept.first;
+    glow.keptRowCount = kept.last >= kept.first ? kept.last - kept.first + 1 : 0;
+}
+
+static bool keepsWholeFrame() {
+    return glow.keptFirstRow == 0 && glow.keptRowCount == frameHeight;
+}
+
+// Full-size row y is stretched from half rows (y - 1) / 2 and the one above
+// it; one more row each side spares the band's edges any rounding in the
+// rasteriser's texel coordinates.
+static RowSpan halfRowsUnderKeptRows() {
+    int32_t last = glow.keptFirstRow + glow.keptRowCount - 1;
+    return clampedSpan((glow.keptFirstRow - 1) / 2 - 1, (last - 1) / 2 + 2, glowHalfHeight);
+}
+
+// Later passes draw only where a kept row can see them; the whole frame when
+// every row is kept, exactly as without a band.
+static void scissorRows(RowSpan rows, int32_t width) {
+    if (keepsWholeFrame())
+        return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, rows.first, width, rows.last - rows.first + 1);
+}
 
 // Linear filtering does the 2 x 2 averaging of the downscale and the smooth
 // stretch back; clamping repeats the border texels under the shifted taps.
@@ -52,11 +95,11 @@ void createGlowTextures() {
     defineBlackRectangle(glowFullTexture, frameWidth, frameHeight, zeros.data());
     glGenTextures(1, &glowHalfTexture);
     defineBlackRectangle(glowHalfTexture, glowHalfWidth, glowHalfHeight, zeros.data());
-    glGenSamplers(1, &texelCentreSampler);
-    glSamplerParameteri(texelCentreSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glSamplerParameteri(texelCentreSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glSamplerParameteri(texelCentreSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(texelCentreSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenSamplers(1, &glow.texelCentreSampler);
+    glSamplerParameteri(glow.texelCentreSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(glow.texelCentreSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(glow.texelCentreSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(glow.texelCentreSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 // One quad over the whole unit square of the glow's projection showing the
@@ -155,6 +198,12 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     glOrtho(0, 1, 1, 0, 0.1, 100);
     glViewport(0, 0, glowHalfWidth, glowHalfHeight);
 
+    // Vertical taps reach the shifted rows of the horizontal pass, which
+    // reads the bright pass in its own rows.
+    int taps = wholeCount(blurRadius, frameWidth);
+    RowSpan blurred = halfRowsUnderKeptRows();
+    RowSpan reached = clampedSpan(blurred.first - taps, blurred.last + taps, glowHalfHeight);
+    scissorRows(reached, glowHalfWidth);
     drawBrightPass(multiplyPasses);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowHalfTexture);
     copyFrameInto(glowHalfWidth, glowHalfHeight);
@@ -163,15 +212,16 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     // tap without adding one.
     float tapWeight = blurGain / (blurRadius * 2 + 1);
     glColor4f(1, 1, 1, tapWeight);
-    int taps = wholeCount(blurRadius, frameWidth);
-    glBindSampler(0, texelCentreSampler);
+    glBindSampler(0, glow.texelCentreSampler);
     drawBlurPass(taps, 1, 0);
     copyFrameInto(glowHalfWidth, glowHalfHeight);
+    scissorRows(blurred, glowHalfWidth);
     drawBlurPass(taps, 0, 1);
     copyFrameInto(glowHalfWidth, glowHalfHeight);
     glBindSampler(0, 0);
 
     glViewport(0, 0, frameWidth, frameHeight);
+    scissorRows({glow.keptFirstRow, glow.keptFirstRow + glow.keptRowCount - 1}, frameWidth);
     glDisable(GL_BLEND);
     drawTexelBatch(glowHalfWidth, glowHalfHeight, 0, 0);
     glEnable(GL_BLEND);
@@ -183,9 +233,10 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     glEnd();
     // The whole frame back onto itself, texel for pixel.
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
-    glBindSampler(0, texelCentreSampler);
+    glBindSampler(0, glow.texelCentreSampler);
     drawTexelBatch(frameWidth, frameHeight, 0, 0);
     glBindSampler(0, 0);
+    glDisable(GL_SCISSOR_TEST);
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -67,14 +67,27 @@ int glowAtTexel(int tx, int ty) {
     return greyAt(2 * tx + 1, 2 * ty + 1);
 }
 
+struct GlowParams {
+    float radius, passes, layers, gain;
+};
+
+// The parameter sets the show's scenes glow with (loud music for the gains
+// that follow it).
+constexpr GlowParams timelineGlows[] = {{2, 1, 2, 1},    {1, 1, 1, 1},    {3, 0, 3, 0.8f},
+                                        {1, 1, 2, 0.7f}, {2, 1, 2, 1.5f}, {1, 1, 2, 0.8f}};
+
+// Rows [first, first + count) of a frame in frame-buffer terms, as frame() gives them.
+std::vector<uint8_t> frameRows(const std::vector<uint8_t>& frame, int first, int count) {
+    size_t row = static_cast<size_t>(GlTest::width) * 3;
+    size_t top = static_cast<size_t>(GlTest::height - first - count) * row;
+    return {frame.begin() + static_cast<std::ptrdiff_t>(top),
+            frame.begin() + static_cast<std::ptrdiff_t>(top + count * row)};
+}
+
 } // namespace
 
 TEST_F(FeedbackGlow, BlackStaysBlackAndWhiteStaysWhite) {
-    struct Params {
-        float radius, passes, layers, gain;
-    } timeline[] = {{2, 1, 2, 1},    {1, 1, 1, 1},    {3, 0, 3, 0.8f},
-                    {1, 1, 2, 0.7f}, {2, 1, 2, 1.5f}, {1, 1, 2, 0.8f}};
-    for (const Params& p : timeline) {
+    for (const GlowParams& p : timelineGlows) {
         for (int grey : {0, 255}) {
             fillScreen(grey);
             drawFeedbackGlow(p.radius, p.passes, p.layers, p.gain);
@@ -207,6 +220,37 @@ TEST_F(FeedbackGlow, TheSameFrameGivesTheSameResultEveryCall) {
     drawPattern();
     drawFeedbackGlow(2, 1, 2, 1);
     EXPECT_TRUE(first == GlTest::frame());
+}
+
+// Bright lines just outside a kept band, as far off as a tap and a stretch
+// can reach, must light its edge rows exactly as the whole glow does.
+TEST_F(FeedbackGlow, KeptRowsAreGlowedAsTheWholeFrameIs) {
+    struct Band {
+        int first, count;
+    } bands[] = {{70, 460}, {71, 459}, {0, 300}, {301, 299}, {5, 1}};
+    for (const Band& band : bands) {
+        auto drawPattern = [&band] {
+            fillScreen(20);
+            for (int d = 1; d <= 9; d += 2) {
+                fillBox(40 * d, band.first - d, 300, 1, 255);
+                fillBox(40 * d + 20, band.first + band.count - 1 + d, 300, 1, 230);
+            }
+            fillBox(100, band.first, 200, band.count, 180);
+        };
+        for (const GlowParams& p : timelineGlows) {
+            drawPattern();
+            drawFeedbackGlow(p.radius, p.passes, p.layers, p.gain);
+            std::vector<uint8_t> whole = frameRows(GlTest::frame(), band.first, band.count);
+            drawPattern();
+            keepGlowRows(band.first, band.count);
+            drawFeedbackGlow(p.radius, p.passes, p.layers, p.gain);
+            keepGlowRows(0, GlTest::height);
+            EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+            EXPECT_TRUE(frameRows(GlTest::frame(), band.first, band.count) == whole)
+                << "rows " << band.first << " + " << band.count << ", radius " << p.radius
+                << ", layers " << p.layers;
+        }
+    }
 }
 
 TEST_F(FeedbackGlow, LeavesTheDocumentedStateBehind) {

@@ -15,6 +15,7 @@
 #include "effects/bitmap_text.h"
 #include "effects/feedback_glow.h"
 #include "effects/frame_passes.h"
+#include "effects/frame_size.h"
 #include "effects/mesh_scenes.h"
 #include "effects/overlays.h"
 #include "effects/ramps.h"
@@ -100,8 +101,11 @@ bool directFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glClearColor(0, 0, 0, 0);
 
+    // The letterbox bars end every frame, so the glow leaves the rows under them be.
+    keepGlowRows(letterboxHeight, frameHeight - 2 * letterboxHeight);
     beginFramePass(passScene);
     drawScene();
+    keepGlowRows(0, frameHeight);
 
     drawBlackout(121, 125);
     drawBlackout(162, 164);
