@@ -184,6 +184,10 @@ static void drawBlurPass(int taps, int32_t stepX, int32_t stepY) {
 void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, float blurGain) {
     beginFramePass(passGlow);
     glEnable(GL_TEXTURE_RECTANGLE);
+    // The textures are RGB and the colour white but for the tap weight in its
+    // alpha, so replacing makes the same fragment as modulating (alpha comes
+    // from the colour either way) without a multiply per fragment.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glColor3f(1, 1, 1);
     glDisable(GL_DEPTH_TEST);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
@@ -242,6 +246,7 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_TEXTURE_RECTANGLE);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);

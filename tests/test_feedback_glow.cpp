@@ -284,6 +284,9 @@ TEST_F(FeedbackGlow, LeavesTheDocumentedStateBehind) {
     EXPECT_EQ(viewport[3], 600);
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
+    GLint textureMode = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &textureMode);
+    EXPECT_EQ(textureMode, GL_MODULATE);
     glGetIntegerv(GL_BLEND_SRC, &src);
     glGetIntegerv(GL_BLEND_DST, &dst);
     EXPECT_EQ(src, GL_ONE);
