@@ -87,7 +87,9 @@ void drawFadeFromBlack(float amount) {
     glColor4f(0, 0, 0, 1 - amount);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
-    emitFullscreenQuad();
+    // A finished fade blends nothing in; drawing it would cost a full-screen blend.
+    if (amount < 1)
+        emitFullscreenQuad();
     glColor4f(1, 1, 1, 1);
     glDisable(GL_BLEND);
     endOverlayFrame();
@@ -102,8 +104,11 @@ void drawBlackout(float start, float end) {
     float fadeOut = rampBetween(end, end + 1, t);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(0, 0, 0, (1 - fadeOut) * fadeIn);
-    emitFullscreenQuad();
+    float opacity = (1 - fadeOut) * fadeIn;
+    glColor4f(0, 0, 0, opacity);
+    // Clear of its blackout the quad blends nothing in, for five seconds.
+    if (opacity > 0)
+        emitFullscreenQuad();
     glColor4f(1, 1, 1, 1);
     endOverlayFrame();
     glDisable(GL_BLEND);
@@ -116,7 +121,8 @@ void drawInvertFlash(float amount) {
     glColor4f(amount, amount, amount, 1);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR);
-    emitFullscreenQuad();
+    if (amount > 0)
+        emitFullscreenQuad();
     glColor4f(1, 1, 1, 1);
     glDisable(GL_BLEND);
     endOverlayFrame();
