@@ -24,6 +24,10 @@ static struct {
     VideoDecoder* decoder;
     bool framesReady;
     GLuint texture;
+    // The clip frame the texture holds, once one was uploaded: the clip moves
+    // on every 60 ms, so at 60 frames a second most frames ask for it again.
+    bool holdsFrame;
+    int32_t heldFrame;
 } video;
 
 GLuint videoTexture() {
@@ -34,6 +38,7 @@ static void closeVideoStream() {
     platformCloseVideo(video.decoder);
     video.decoder = nullptr;
     video.framesReady = false;
+    video.holdsFrame = false;
 }
 
 void openVideoStream(const char* path) {
@@ -61,10 +66,13 @@ void initVideo() {
 }
 
 void uploadVideoFrame(int32_t frame) {
-    bool haveFrame =
-        video.framesReady && platformDecodeVideoFrame(video.decoder, frame, stagingPicture);
     glBindTexture(GL_TEXTURE_2D, video.texture);
-    if (haveFrame)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, videoTextureSize, videoTextureSize, GL_RGB,
-                        GL_UNSIGNED_BYTE, stagingPicture);
+    if (video.holdsFrame && frame == video.heldFrame)
+        return;
+    if (!video.framesReady || !platformDecodeVideoFrame(video.decoder, frame, stagingPicture))
+        return;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, videoTextureSize, videoTextureSize, GL_RGB,
+                    GL_UNSIGNED_BYTE, stagingPicture);
+    video.holdsFrame = true;
+    video.heldFrame = frame;
 }

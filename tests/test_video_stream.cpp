@@ -479,6 +479,25 @@ TEST_F(VideoStreamTest, TextureFollowsTheRequestedFrames) {
     }
 }
 
+// The frame the texture holds is not decoded and uploaded again while the
+// music stays within its 60 ms; another frame, or a stream opened anew, is.
+TEST_F(VideoStreamTest, AFrameAskedAgainIsNotUploadedAgain) {
+    initVideoWith(mjpegClip());
+    uploadVideoFrame(5);
+    fillTexture(0x55);
+    uploadVideoFrame(5);
+    std::vector<uint8_t> image = textureImage();
+    EXPECT_EQ(std::count(image.begin(), image.end(), 0x55),
+              static_cast<std::ptrdiff_t>(image.size()));
+    uploadVideoFrame(6);
+    EXPECT_EQ(numberShown(textureImage()), 6);
+    uploadVideoFrame(5);
+    EXPECT_EQ(numberShown(textureImage()), 5);
+    initVideoWith(mjpegClip());
+    uploadVideoFrame(5);
+    EXPECT_EQ(numberShown(textureImage()), 5);
+}
+
 TEST_F(VideoStreamTest, StagingLayoutBottomRowFirstBlueGreenRed) {
     initVideoWith(mjpegClip());
     uploadVideoFrame(3);
