@@ -14,9 +14,11 @@
 // the passes whose every sample point lies on a texel centre (the blur taps,
 // the unblurred frame laid back) sample through a nearest sampler: there the
 // linear filter's neighbours all weigh nothing, so the pixels are the same
-// and llvmpipe fetches one texel instead of four. When the caller keeps only
-// a band of rows (the letterbox bars cover the rest of every frame), each
-// pass is scissored to the rows that reach that band.
+// and llvmpipe fetches one texel instead of four. Layers of the glow add with
+// clamping, so the first one is laid at a scale of 2 or 4 in place of as many
+// passes. When the caller keeps only a band of rows (the letterbox bars
+// cover the rest of every frame), each pass is scissored to the rows that
+// reach that band.
 #include "effects/feedback_glow.h"
 
 #include <GL/gl.h>
@@ -181,6 +183,39 @@ static void drawBlurPass(int taps, int32_t stepX, int32_t stepY) {
     glEnd();
 }
 
+// The layers add up with 8-bit clamping, so n of them give min(1, n x
+// glow) in any grouping; the first one laid at a texture scale of 2 or 4
+// stands for that many, and the rest are added one by one.
+static int firstLayerScale(int layers) {
+    if (layers >= 4)
+        return 4;
+    return layers >= 2 ? 2 : 1;
+}
+
+static void drawGlowLayers(int layers) {
+    int scale = firstLayerScale(layers);
+    glDisable(GL_BLEND);
+    if (scale > 1) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
+        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, static_cast<float>(scale));
+    }
+    drawTexelBatch(glowHalfWidth, glowHalfHeight, 0, 0);
+    if (scale > 1) {
+        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glBegin(GL_QUADS);
+    for (int i = scale; i < layers; ++i)
+        drawTexelQuad(glowHalfWidth, glowHalfHeight, 0, 0);
+    glEnd();
+}
+
 void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, float blurGain) {
     beginFramePass(passGlow);
     glEnable(GL_TEXTURE_RECTANGLE);
@@ -226,15 +261,7 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
 
     glViewport(0, 0, frameWidth, frameHeight);
     scissorRows({glow.keptFirstRow, glow.keptFirstRow + glow.keptRowCount - 1}, frameWidth);
-    glDisable(GL_BLEND);
-    drawTexelBatch(glowHalfWidth, glowHalfHeight, 0, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glBegin(GL_QUADS);
-    int layers = extraLayers(glowLayers);
-    for (int i = 0; i < layers; ++i)
-        drawTexelQuad(glowHalfWidth, glowHalfHeight, 0, 0);
-    glEnd();
+    drawGlowLayers(1 + extraLayers(glowLayers));
     // The whole frame back onto itself, texel for pixel.
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
     glBindSampler(0, glow.texelCentreSampler);

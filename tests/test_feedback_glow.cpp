@@ -253,6 +253,61 @@ TEST_F(FeedbackGlow, KeptRowsAreGlowedAsTheWholeFrameIs) {
     }
 }
 
+// The glow's last two textures (the blurred half image and the frame) laid
+// by hand the plain way: the half image stretched once, then added once per
+// further layer, then the frame added texel for pixel.
+void layTexturesOneByOne(int layers) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 1, 0, 0.1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glViewport(0, 0, GlTest::width, GlTest::height);
+    glEnable(GL_TEXTURE_RECTANGLE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor3f(1, 1, 1);
+    glDisable(GL_DEPTH_TEST);
+    auto lay = [](GLuint texture, int width, int height) {
+        glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex3f(0, 1, -1);
+        glTexCoord2f(0, static_cast<float>(height));
+        glVertex3f(0, 0, -1);
+        glTexCoord2f(static_cast<float>(width), static_cast<float>(height));
+        glVertex3f(1, 0, -1);
+        glTexCoord2f(static_cast<float>(width), 0);
+        glVertex3f(1, 1, -1);
+        glEnd();
+    };
+    glDisable(GL_BLEND);
+    lay(glowHalfTexture, GlTest::width / 2, GlTest::height / 2);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    for (int i = 1; i < layers; ++i)
+        lay(glowHalfTexture, GlTest::width / 2, GlTest::height / 2);
+    lay(glowFullTexture, GlTest::width, GlTest::height);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_RECTANGLE);
+}
+
+// However the glow groups its layers, on a frame whose stretch falls between
+// texels and whose sums clamp, they must add up exactly as laid one by one.
+TEST_F(FeedbackGlow, LayersAddUpAsLaidOneByOne) {
+    auto drawPattern = [] {
+        fillScreen(0);
+        for (int i = 0; i < 24; ++i)
+            fillBox(31 * i + 3, 23 * i + 5, 9 + 2 * i, 300 - 7 * i, 10 * i + 15);
+    };
+    for (float layers : {2.0f, 3.0f, 4.0f, 5.0f, 7.0f, 9.0f}) {
+        drawPattern();
+        drawFeedbackGlow(2, 1, layers, 1.2f);
+        std::vector<uint8_t> glowed = GlTest::frame();
+        layTexturesOneByOne(static_cast<int>(layers));
+        EXPECT_TRUE(GlTest::frame() == glowed) << "layers " << layers;
+    }
+}
+
 TEST_F(FeedbackGlow, LeavesTheDocumentedStateBehind) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
