@@ -23,6 +23,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -147,9 +148,19 @@ static int extraLayers(float glowLayers) {
 }
 
 // Both textures keep the size and format they were made with, so an update
-// in place holds what a fresh GL_RGB copy would.
-static void copyFrameInto(int32_t width, int32_t height) {
-    glCopyTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, 0, 0, width, height);
+// in place holds what a fresh GL_RGB copy would. Only the rows a later pass
+// reads are copied; the rest keep what an earlier frame left, unread.
+static void copyRowsInto(int32_t width, RowSpan rows) {
+    glCopyTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, rows.first, 0, rows.first, width,
+                        rows.last - rows.first + 1);
+}
+
+// The shrink samples half row h between frame rows 2h and 2h + 1; one more
+// row each side as above. The frame is also laid back over the kept rows.
+static RowSpan frameRowsRead(RowSpan halfRows) {
+    RowSpan shrunk = clampedSpan(2 * halfRows.first - 1, 2 * halfRows.last + 2, frameHeight);
+    int32_t keptLast = glow.keptFirstRow + glow.keptRowCount - 1;
+    return {std::min(shrunk.first, glow.keptFirstRow), std::max(shrunk.last, keptLast)};
 }
 
 // Leaves frame^(1 + passes) in the half-size corner: the shrunk frame,
@@ -225,8 +236,14 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glColor3f(1, 1, 1);
     glDisable(GL_DEPTH_TEST);
+
+    // Vertical taps reach the shifted rows of the horizontal pass, which
+    // reads the bright pass in its own rows.
+    int taps = wholeCount(blurRadius, frameWidth);
+    RowSpan blurred = halfRowsUnderKeptRows();
+    RowSpan reached = clampedSpan(blurred.first - taps, blurred.last + taps, glowHalfHeight);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
-    copyFrameInto(frameWidth, frameHeight);
+    copyRowsInto(frameWidth, frameRowsRead(reached));
 
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -236,16 +253,10 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     glLoadIdentity();
     glOrtho(0, 1, 1, 0, 0.1, 100);
     glViewport(0, 0, glowHalfWidth, glowHalfHeight);
-
-    // Vertical taps reach the shifted rows of the horizontal pass, which
-    // reads the bright pass in its own rows.
-    int taps = wholeCount(blurRadius, frameWidth);
-    RowSpan blurred = halfRowsUnderKeptRows();
-    RowSpan reached = clampedSpan(blurred.first - taps, blurred.last + taps, glowHalfHeight);
     scissorRows(reached, glowHalfWidth);
     drawBrightPass(multiplyPasses);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowHalfTexture);
-    copyFrameInto(glowHalfWidth, glowHalfHeight);
+    copyRowsInto(glowHalfWidth, reached);
 
     // The weight uses the radius itself: a fractional radius weakens every
     // tap without adding one.
@@ -253,10 +264,10 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     glColor4f(1, 1, 1, tapWeight);
     glBindSampler(0, glow.texelCentreSampler);
     drawBlurPass(taps, 1, 0);
-    copyFrameInto(glowHalfWidth, glowHalfHeight);
+    copyRowsInto(glowHalfWidth, reached);
     scissorRows(blurred, glowHalfWidth);
     drawBlurPass(taps, 0, 1);
-    copyFrameInto(glowHalfWidth, glowHalfHeight);
+    copyRowsInto(glowHalfWidth, blurred);
     glBindSampler(0, 0);
 
     glViewport(0, 0, frameWidth, frameHeight);

@@ -241,6 +241,9 @@ TEST_F(FeedbackGlow, KeptRowsAreGlowedAsTheWholeFrameIs) {
             drawPattern();
             drawFeedbackGlow(p.radius, p.passes, p.layers, p.gain);
             std::vector<uint8_t> whole = frameRows(GlTest::frame(), band.first, band.count);
+            // What the textures keep of another frame must not show in the band.
+            fillScreen(255);
+            drawFeedbackGlow(p.radius, p.passes, p.layers, p.gain);
             drawPattern();
             keepGlowRows(band.first, band.count);
             drawFeedbackGlow(p.radius, p.passes, p.layers, p.gain);
