@@ -4,11 +4,13 @@
 // Fixed-function only: the frame is copied into rectangle textures (addressed
 // in texels), shrunk to half size, multiplied into itself, box-blurred in x
 // and then y with shifted full-screen quads, and added back over the frame.
-// Every intermediate lands in the frame buffer's bottom-left corner and is
-// copied back into the one half-size texture, so each pass is clamped and
-// rounded to 8 bits as it goes. The glow always works on the fixed 800 x 600
-// area from the frame buffer's bottom-left corner; nothing carries over from
-// one call to the next but the two texture names and the nearest sampler.
+// Every intermediate lands in a half-size 8-bit work buffer (or, without
+// one, in the frame buffer's bottom-left corner, which the stretched glow
+// then covers) and is copied back into the one half-size texture, so each
+// pass is clamped and rounded to 8 bits as it goes. The glow always works on
+// the fixed 800 x 600 area from the frame buffer's bottom-left corner; nothing
+// carries over from one call to the next but the texture names, the work
+// buffer and the nearest sampler.
 //
 // The copies update the textures in place rather than define them anew, and
 // the passes whose every sample point lies on a texel centre (the blur taps,
@@ -38,6 +40,11 @@ static constexpr int32_t glowHalfHeight = frameHeight / 2;
 
 static struct {
     GLuint texelCentreSampler;
+    // The half-size passes land here; 0 where no such buffer could be made,
+    // and then in the caller's frame buffer's corner, which the stretched
+    // glow overwrites all the same.
+    GLuint workFramebuffer;
+    GLuint workColour;
     int32_t keptFirstRow = 0;
     int32_t keptRowCount = frameHeight;
 } glow;
@@ -92,6 +99,32 @@ static void defineBlackRectangle(GLuint texture, int32_t width, int32_t height,
                  zeros);
 }
 
+// An 8-bit RGB buffer the size of the half image: each pass is clamped and
+// rounded there as in the frame buffer, and copying out of it needs no
+// flip, which a window's frame buffer does under llvmpipe.
+static void createWorkFramebuffer() {
+    GLint callerDraw = 0;
+    GLint callerRead = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &callerDraw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &callerRead);
+    glGenFramebuffers(1, &glow.workFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, glow.workFramebuffer);
+    glGenRenderbuffers(1, &glow.workColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, glow.workColour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, glowHalfWidth, glowHalfHeight);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              glow.workColour);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glDeleteFramebuffers(1, &glow.workFramebuffer);
+        glDeleteRenderbuffers(1, &glow.workColour);
+        glow.workFramebuffer = 0;
+        glow.workColour = 0;
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(callerDraw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(callerRead));
+}
+
 void createGlowTextures() {
     std::vector<unsigned char> zeros(static_cast<size_t>(frameWidth) * frameHeight * 3, 0);
     glGenTextures(1, &glowFullTexture);
@@ -103,6 +136,7 @@ void createGlowTextures() {
     glSamplerParameteri(glow.texelCentreSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glSamplerParameteri(glow.texelCentreSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(glow.texelCentreSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    createWorkFramebuffer();
 }
 
 // One quad over the whole unit square of the glow's projection showing the
@@ -244,6 +278,12 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     RowSpan reached = clampedSpan(blurred.first - taps, blurred.last + taps, glowHalfHeight);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
     copyRowsInto(frameWidth, frameRowsRead(reached));
+    GLint callerDraw = 0;
+    GLint callerRead = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &callerDraw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &callerRead);
+    if (glow.workFramebuffer != 0)
+        glBindFramebuffer(GL_FRAMEBUFFER, glow.workFramebuffer);
 
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -269,6 +309,8 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     drawBlurPass(taps, 0, 1);
     copyRowsInto(glowHalfWidth, blurred);
     glBindSampler(0, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(callerDraw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(callerRead));
 
     glViewport(0, 0, frameWidth, frameHeight);
     scissorRows({glow.keptFirstRow, glow.keptFirstRow + glow.keptRowCount - 1}, frameWidth);

@@ -311,6 +311,36 @@ TEST_F(FeedbackGlow, LayersAddUpAsLaidOneByOne) {
     }
 }
 
+// The show glows in its window's own frame buffer as the capture does in
+// an off-screen one, and each caller gets its frame buffer back bound.
+TEST_F(FeedbackGlow, AWindowsFrameBufferIsGlowedAsAnOffScreenOne) {
+    auto glowPattern = [] {
+        fillScreen(30);
+        for (int i = 0; i < 16; ++i)
+            fillBox(47 * i + 2, 33 * i + 7, 13 + 2 * i, 40 + 9 * i, 250 - 11 * i);
+        keepGlowRows(70, 460);
+        drawFeedbackGlow(3, 0, 3, 1.1f);
+        keepGlowRows(0, GlTest::height);
+        return frameRows(GlTest::frame(), 70, 460);
+    };
+    GLint offscreen = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &offscreen);
+    ASSERT_NE(offscreen, 0);
+    std::vector<uint8_t> inOffscreen = glowPattern();
+    GLint bound = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, offscreen);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::vector<uint8_t> inWindow = glowPattern();
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(offscreen));
+    EXPECT_TRUE(inWindow == inOffscreen);
+}
+
 TEST_F(FeedbackGlow, LeavesTheDocumentedStateBehind) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
