@@ -1,11 +1,12 @@
 // The music and the show's clock.
 //
-// The track is read whole into memory and played through the music stream
-// (platform/music_stream.h), which is called from here alone. Once per frame
-// the stream position in whole milliseconds becomes demoTime (times the
-// single-precision 0.001, so 60 000 ms reads 60.0000038) and the first 32
-// spectrum levels become spectrumBands. A seek is measured from the previous
-// frame's demoTime, not from a fresh position.
+// The track is read whole into memory and decoded (on a thread of its own
+// while the rest of the show loads, where the caller begins it early) and
+// played through the music stream (platform/music_stream.h), which is called
+// from here alone. Once per frame the stream position in whole milliseconds
+// becomes demoTime (times the single-precision 0.001, so 60 000 ms reads
+// 60.0000038) and the first 32 spectrum levels become spectrumBands. A seek
+// is measured from the previous frame's demoTime, not from a fresh position.
 //
 // Without its track the show could only show black for ever, so a missing
 // or undecodable file is a failure the program ends on.
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "media/data_files.h"
@@ -25,6 +28,10 @@ static MusicClock current;
 static struct {
     MusicStream* stream;
     std::vector<unsigned char> image; // the file's bytes, kept while the stream plays
+    // Reads and decodes the track while the rest of the show loads.
+    std::thread preparing;
+    MusicStream* prepared;
+    const char* problem; // why there is no prepared stream, or null
 } player;
 
 const MusicClock& musicClock() {
@@ -70,15 +77,43 @@ static const char* readMusicFile() {
     return read ? nullptr : "cannot be read";
 }
 
-bool startMusic() {
-    platformOpenSoundOutput();
+// Touches nothing but the file, the image and the prepared stream, so it
+// may run beside the rest of the loading.
+static void prepareTrack() {
+    player.prepared = nullptr;
+    player.problem = readMusicFile();
+    if (player.problem != nullptr)
+        return;
+    player.prepared = platformOpenMusicStream(player.image.data(), player.image.size());
+    if (player.prepared == nullptr)
+        player.problem = "is not decodable MPEG audio";
+}
+
+void beginPreparingMusic() {
+    if (player.preparing.joinable())
+        return;
     platformCloseMusicStream(player.stream);
     player.stream = nullptr;
-    if (const char* problem = readMusicFile())
-        return failMusic(problem);
-    player.stream = platformOpenMusicStream(player.image.data(), player.image.size());
-    if (player.stream == nullptr)
-        return failMusic("is not decodable MPEG audio");
+    try {
+        player.preparing = std::thread(prepareTrack);
+    } catch (const std::system_error&) {
+        // No thread to be had: startMusic prepares the track itself.
+    }
+}
+
+bool startMusic() {
+    platformOpenSoundOutput();
+    if (player.preparing.joinable()) {
+        player.preparing.join();
+    } else {
+        platformCloseMusicStream(player.stream);
+        player.stream = nullptr;
+        prepareTrack();
+    }
+    if (player.problem != nullptr)
+        return failMusic(player.problem);
+    player.stream = player.prepared;
+    player.prepared = nullptr;
     platformPlayMusicStream(player.stream);
     return true;
 }

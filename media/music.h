@@ -15,9 +15,13 @@ struct MusicClock {
 
 const MusicClock& musicClock();
 
-// Reads the track whole and starts it playing. False, after "Error!" and
-// "File Not Found" on standard output and a line on standard error naming
-// the file and the problem, when there is no track to play.
+// Starts reading and decoding the track on a thread of its own, so that it
+// overlaps whatever loads before startMusic; nothing is reported until then.
+void beginPreparingMusic();
+// Reads the track whole (or waits for the reading begun above) and starts
+// it playing. False, after "Error!" and "File Not Found" on standard output
+// and a line on standard error naming the file and the problem, when there
+// is no track to play.
 bool startMusic();
 void enableSpectrum();
 void updateDemoTime();

@@ -1,6 +1,7 @@
 // The demo initialisation sequence and the draw hook.
 //
-// Each step of the initialisation completes before the next begins; the music
+// Each step of the initialisation completes before the next begins, but for
+// the track, read and decoded on a thread of its own meanwhile; the music
 // starts last, just before the first frame, so the show's clock starts at the
 // beginning of the track whatever the loading time.
 #include "shell/demo_hooks.h"
@@ -16,6 +17,7 @@
 #include "timeline/scene_director.h"
 
 bool demoInit() {
+    beginPreparingMusic();
     loadMeshSet();
     seedSpriteField();
     initVideo();

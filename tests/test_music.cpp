@@ -44,9 +44,16 @@ struct ChildRun {
     std::string err;
 };
 
+// How a child starts the music: at once, or prepared on its own thread
+// first, as the show does while it loads the rest; and whether it then
+// writes the whole track's sound to standard output.
+enum class Start { atOnce, preparedEarly };
+constexpr Start bothStarts[] = {Start::atOnce, Start::preparedEarly};
+constexpr int32_t trackFramesShown = 12 * soundRate;
+
 // startMusic in a child process whose working directory is dir, as the
 // program would run it.
-ChildRun startMusicIn(const std::string& dir) {
+ChildRun startMusicIn(const std::string& dir, Start how = Start::atOnce, bool writeTrack = false) {
     std::string outPath = dir + "/../" + std::to_string(getpid()) + ".out";
     std::string errPath = dir + "/../" + std::to_string(getpid()) + ".err";
     std::fflush(nullptr);
@@ -56,7 +63,14 @@ ChildRun startMusicIn(const std::string& dir) {
             !std::freopen(errPath.c_str(), "w", stderr))
             _exit(100);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (how == Start::preparedEarly)
+            beginPreparingMusic();
         bool started = startMusic();
+        if (started && writeTrack) {
+            std::vector<int16_t> sound(static_cast<size_t>(trackFramesShown) * 2);
+            copyMusicFrames(0, sound.data(), trackFramesShown);
+            std::fwrite(sound.data(), sizeof sound[0], sound.size(), stdout);
+        }
         std::fflush(nullptr);
         _exit(started ? 0 : 1);
     }
@@ -105,12 +119,14 @@ class MusicFailure : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(MusicFailure, PrintsTheMessagesAndFails) {
     std::string dir = makeTemporaryDirectory();
     GetParam().make(dir);
-    ChildRun run = startMusicIn(dir);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Error!\nFile Not Found\n");
-    std::string said = lastLine(run.err);
-    EXPECT_NE(said.find("data/music/track.mp3"), std::string::npos) << run.err;
-    EXPECT_NE(said.find(GetParam().problem), std::string::npos) << run.err;
+    for (Start how : bothStarts) {
+        ChildRun run = startMusicIn(dir, how);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "Error!\nFile Not Found\n");
+        std::string said = lastLine(run.err);
+        EXPECT_NE(said.find("data/music/track.mp3"), std::string::npos) << run.err;
+        EXPECT_NE(said.find(GetParam().problem), std::string::npos) << run.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,9 +157,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MusicStart, AGoodTrackCarriesOnQuietly) {
     std::string dir = makeTemporaryDirectory();
     placeTrack(dir, testTrack());
-    ChildRun run = startMusicIn(dir);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "");
+    for (Start how : bothStarts) {
+        ChildRun run = startMusicIn(dir, how);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// Prepared while the rest loads, the track is the same sound to the sample.
+TEST(MusicStart, ATrackPreparedEarlyIsTheSameSound) {
+    std::string dir = makeTemporaryDirectory();
+    placeTrack(dir, testTrack());
+    ChildRun atOnce = startMusicIn(dir, Start::atOnce, true);
+    ChildRun early = startMusicIn(dir, Start::preparedEarly, true);
+    ASSERT_EQ(atOnce.exitCode, 0);
+    ASSERT_EQ(early.exitCode, 0);
+    ASSERT_EQ(atOnce.out.size(), static_cast<size_t>(trackFramesShown) * 4);
+    EXPECT_NE(atOnce.out.find_first_not_of('\0'), std::string::npos);
+    EXPECT_TRUE(early.out == atOnce.out);
 }
 
 class Music : public ::testing::Test {
