@@ -16,11 +16,13 @@
 // the passes whose every sample point lies on a texel centre (the blur taps,
 // the unblurred frame laid back) sample through a nearest sampler: there the
 // linear filter's neighbours all weigh nothing, so the pixels are the same
-// and llvmpipe fetches one texel instead of four. Layers of the glow add with
-// clamping, so the first one is laid at a scale of 2 or 4 in place of as many
-// passes. When the caller keeps only a band of rows (the letterbox bars
-// cover the rest of every frame), each pass is scissored to the rows that
-// reach that band.
+// and llvmpipe fetches one texel instead of four. The layers and the frame
+// laid back add with clamping at white, which gives the same bytes in any
+// grouping: the first layer is laid at a scale of 2 or 4 in place of as many
+// passes, and up to five layers go with the frame in one multi-texture quad.
+// When the caller keeps only a band of rows (the letterbox bars cover the
+// rest of every frame), each pass is scissored to the rows that reach that
+// band, and only the rows a later pass reads are copied.
 #include "effects/feedback_glow.h"
 
 #include <GL/gl.h>
@@ -261,6 +263,93 @@ static void drawGlowLayers(int layers) {
     glEnd();
 }
 
+// The whole frame back onto itself, texel for pixel.
+static void layFrameBack() {
+    glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
+    glBindSampler(0, glow.texelCentreSampler);
+    drawTexelBatch(frameWidth, frameHeight, 0, 0);
+    glBindSampler(0, 0);
+}
+
+// A texture unit whose stage adds its second source to what the stages
+// before it made.
+static void addOnUnit(GLenum unit, GLuint texture, GLenum added) {
+    glActiveTexture(unit);
+    glEnable(GL_TEXTURE_RECTANGLE);
+    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, added);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PREVIOUS);
+}
+
+static void releaseUnit(GLenum unit) {
+    glActiveTexture(unit);
+    glBindSampler(unit - GL_TEXTURE0, 0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    glDisable(GL_TEXTURE_RECTANGLE);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+static void unitTexel(GLenum unit, int32_t x, int32_t y) {
+    glMultiTexCoord2f(unit, static_cast<float>(x), static_cast<float>(y));
+}
+
+// The stretched glow (one layer, or two: the second taken again from the
+// first unit's sample) and the frame, summed by the texture stages in one
+// quad: every stage clamps as the blending would, and sums of 8-bit values
+// clamped at white are the same in any grouping.
+static void layGlowAndFrameAtOnce(int scale, bool oneMoreLayer) {
+    GLenum frameUnit = oneMoreLayer ? GL_TEXTURE2 : GL_TEXTURE1;
+    glDisable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_RECTANGLE, glowHalfTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, static_cast<float>(scale));
+    if (oneMoreLayer)
+        addOnUnit(GL_TEXTURE1, glowHalfTexture, GL_TEXTURE0);
+    addOnUnit(frameUnit, glowFullTexture, GL_TEXTURE);
+    glBindSampler(frameUnit - GL_TEXTURE0, glow.texelCentreSampler);
+    glActiveTexture(GL_TEXTURE0);
+
+    const int32_t corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    glBegin(GL_QUADS);
+    for (const auto& corner : corners) {
+        unitTexel(GL_TEXTURE0, corner[0] * glowHalfWidth, corner[1] * glowHalfHeight);
+        unitTexel(GL_TEXTURE1, corner[0] * glowHalfWidth, corner[1] * glowHalfHeight);
+        unitTexel(frameUnit, corner[0] * frameWidth, corner[1] * frameHeight);
+        glVertex3f(static_cast<float>(corner[0]), static_cast<float>(1 - corner[1]), -1);
+    }
+    glEnd();
+
+    if (oneMoreLayer)
+        releaseUnit(GL_TEXTURE1);
+    releaseUnit(frameUnit);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+}
+
+// The glow's layers and then the frame. Up to five layers (a first one
+// scaled by 4 and one more) go with the frame in a single pass.
+static void layGlowAndFrame(int layers) {
+    int scale = firstLayerScale(layers);
+    if (layers - scale <= 1) {
+        layGlowAndFrameAtOnce(scale, layers - scale == 1);
+        return;
+    }
+    drawGlowLayers(layers);
+    layFrameBack();
+}
+
 void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, float blurGain) {
     beginFramePass(passGlow);
     glEnable(GL_TEXTURE_RECTANGLE);
@@ -314,12 +403,7 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
 
     glViewport(0, 0, frameWidth, frameHeight);
     scissorRows({glow.keptFirstRow, glow.keptFirstRow + glow.keptRowCount - 1}, frameWidth);
-    drawGlowLayers(1 + extraLayers(glowLayers));
-    // The whole frame back onto itself, texel for pixel.
-    glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
-    glBindSampler(0, glow.texelCentreSampler);
-    drawTexelBatch(frameWidth, frameHeight, 0, 0);
-    glBindSampler(0, 0);
+    layGlowAndFrame(1 + extraLayers(glowLayers));
     glDisable(GL_SCISSOR_TEST);
 
     glMatrixMode(GL_PROJECTION);

@@ -387,6 +387,22 @@ TEST_F(FeedbackGlow, LeavesTheDocumentedStateBehind) {
     EXPECT_FLOAT_EQ(colour[3], 1.0f / 5);
     EXPECT_EQ(currentMatrices(), matrices);
     glDeleteTextures(1, &texture2d);
+    // The units the glow sums with are left as they were found.
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0);
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE2}) {
+        glActiveTexture(unit);
+        GLint unitMode = 0, sampler = -1, rectangle = -1;
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &unitMode);
+        glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+        glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &rectangle);
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_RECTANGLE)) << "unit " << unit - GL_TEXTURE0;
+        EXPECT_EQ(unitMode, GL_MODULATE) << "unit " << unit - GL_TEXTURE0;
+        EXPECT_EQ(sampler, 0) << "unit " << unit - GL_TEXTURE0;
+        EXPECT_EQ(rectangle, 0) << "unit " << unit - GL_TEXTURE0;
+    }
+    glActiveTexture(GL_TEXTURE0);
 }
 
 TEST_F(FeedbackGlow, TexturesAreRectanglesOfTheGlowSizes) {
