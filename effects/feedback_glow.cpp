@@ -239,22 +239,28 @@ static int firstLayerScale(int layers) {
     return layers >= 2 ? 2 : 1;
 }
 
+// The active unit's stage passes its texture on scaled by 1, 2 or 4 and
+// clamped, and then back to plain replacing.
+static void passScaledTexture(int scale) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, static_cast<float>(scale));
+}
+
+static void passPlainTexture() {
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+}
+
 static void drawGlowLayers(int layers) {
     int scale = firstLayerScale(layers);
     glDisable(GL_BLEND);
-    if (scale > 1) {
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
-        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, static_cast<float>(scale));
-    }
+    passScaledTexture(scale);
     drawTexelBatch(glowHalfWidth, glowHalfHeight, 0, 0);
-    if (scale > 1) {
-        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    }
+    passPlainTexture();
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glBegin(GL_QUADS);
@@ -306,12 +312,7 @@ static void layGlowAndFrameAtOnce(int scale, bool oneMoreLayer) {
     GLenum frameUnit = oneMoreLayer ? GL_TEXTURE2 : GL_TEXTURE1;
     glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowHalfTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
-    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, static_cast<float>(scale));
+    passScaledTexture(scale);
     if (oneMoreLayer)
         addOnUnit(GL_TEXTURE1, glowHalfTexture, GL_TEXTURE0);
     addOnUnit(frameUnit, glowFullTexture, GL_TEXTURE);
@@ -331,8 +332,7 @@ static void layGlowAndFrameAtOnce(int scale, bool oneMoreLayer) {
     if (oneMoreLayer)
         releaseUnit(GL_TEXTURE1);
     releaseUnit(frameUnit);
-    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    passPlainTexture();
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
