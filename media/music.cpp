@@ -25,11 +25,21 @@
 
 static MusicClock current;
 
+// A preparation still running when the program ends is waited for, not
+// torn down under the thread's feet.
+struct PreparingThread {
+    std::thread thread;
+    ~PreparingThread() {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 static struct {
     MusicStream* stream;
     std::vector<unsigned char> image; // the file's bytes, kept while the stream plays
     // Reads and decodes the track while the rest of the show loads.
-    std::thread preparing;
+    PreparingThread preparing;
     MusicStream* prepared;
     const char* problem; // why there is no prepared stream, or null
 } player;
@@ -90,12 +100,12 @@ static void prepareTrack() {
 }
 
 void beginPreparingMusic() {
-    if (player.preparing.joinable())
+    if (player.preparing.thread.joinable())
         return;
     platformCloseMusicStream(player.stream);
     player.stream = nullptr;
     try {
-        player.preparing = std::thread(prepareTrack);
+        player.preparing.thread = std::thread(prepareTrack);
     } catch (const std::system_error&) {
         // No thread to be had: startMusic prepares the track itself.
     }
@@ -103,8 +113,8 @@ void beginPreparingMusic() {
 
 bool startMusic() {
     platformOpenSoundOutput();
-    if (player.preparing.joinable()) {
-        player.preparing.join();
+    if (player.preparing.thread.joinable()) {
+        player.preparing.thread.join();
     } else {
         platformCloseMusicStream(player.stream);
         player.stream = nullptr;

@@ -164,6 +164,23 @@ TEST(MusicStart, AGoodTrackCarriesOnQuietly) {
     }
 }
 
+// A program that ends while the track is still being prepared ends cleanly.
+TEST(MusicStart, EndingWhileTheTrackIsPreparedEndsCleanly) {
+    std::string dir = makeTemporaryDirectory();
+    placeTrack(dir, testTrack());
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(100);
+        beginPreparingMusic();
+        std::exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 // Prepared while the rest loads, the track is the same sound to the sample.
 TEST(MusicStart, ATrackPreparedEarlyIsTheSameSound) {
     std::string dir = makeTemporaryDirectory();
