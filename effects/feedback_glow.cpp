@@ -40,6 +40,11 @@ GLuint glowHalfTexture;
 static constexpr int32_t glowHalfWidth = frameWidth / 2;
 static constexpr int32_t glowHalfHeight = frameHeight / 2;
 
+// A run of rows [first, last], clamped to an image of some height.
+struct RowSpan {
+    int32_t first, last;
+};
+
 static struct {
     GLuint texelCentreSampler;
     // The half-size passes land here; 0 where no such buffer could be made,
@@ -47,14 +52,9 @@ static struct {
     // glow overwrites all the same.
     GLuint workFramebuffer;
     GLuint workColour;
-    int32_t keptFirstRow = 0;
-    int32_t keptRowCount = frameHeight;
+    // The rows the caller keeps; last below first when it keeps none.
+    RowSpan kept = {0, frameHeight - 1};
 } glow;
-
-// A run of rows [first, last], clamped to an image of some height.
-struct RowSpan {
-    int32_t first, last;
-};
 
 static RowSpan clampedSpan(int32_t first, int32_t last, int32_t height) {
     return {first < 0 ? 0 : first, last > height - 1 ? height - 1 : last};
@@ -62,20 +62,18 @@ static RowSpan clampedSpan(int32_t first, int32_t last, int32_t height) {
 
 void keepGlowRows(int32_t firstRow, int32_t rowCount) {
     RowSpan kept = clampedSpan(firstRow, firstRow + rowCount - 1, frameHeight);
-    glow.keptFirstRow = kept.first;
-    glow.keptRowCount = kept.last >= kept.first ? kept.last - kept.first + 1 : 0;
+    glow.kept = {kept.first, std::max(kept.last, kept.first - 1)};
 }
 
 static bool keepsWholeFrame() {
-    return glow.keptFirstRow == 0 && glow.keptRowCount == frameHeight;
+    return glow.kept.first == 0 && glow.kept.last == frameHeight - 1;
 }
 
 // Full-size row y is stretched from half rows (y - 1) / 2 and the one above
 // it; one more row each side spares the band's edges any rounding in the
 // rasteriser's texel coordinates.
 static RowSpan halfRowsUnderKeptRows() {
-    int32_t last = glow.keptFirstRow + glow.keptRowCount - 1;
-    return clampedSpan((glow.keptFirstRow - 1) / 2 - 1, (last - 1) / 2 + 2, glowHalfHeight);
+    return clampedSpan((glow.kept.first - 1) / 2 - 1, (glow.kept.last - 1) / 2 + 2, glowHalfHeight);
 }
 
 // Later passes draw only where a kept row can see them; the whole frame when
@@ -101,14 +99,28 @@ static void defineBlackRectangle(GLuint texture, int32_t width, int32_t height,
                  zeros);
 }
 
+// The frame buffers the caller had bound, to give back after drawing elsewhere.
+struct CallerFramebuffers {
+    GLint draw, read;
+};
+
+static CallerFramebuffers callerFramebuffers() {
+    CallerFramebuffers caller{0, 0};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &caller.draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &caller.read);
+    return caller;
+}
+
+static void rebindCallerFramebuffers(CallerFramebuffers caller) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(caller.draw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(caller.read));
+}
+
 // An 8-bit RGB buffer the size of the half image: each pass is clamped and
 // rounded there as in the frame buffer, and copying out of it needs no
 // flip, which a window's frame buffer does under llvmpipe.
 static void createWorkFramebuffer() {
-    GLint callerDraw = 0;
-    GLint callerRead = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &callerDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &callerRead);
+    CallerFramebuffers caller = callerFramebuffers();
     glGenFramebuffers(1, &glow.workFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, glow.workFramebuffer);
     glGenRenderbuffers(1, &glow.workColour);
@@ -123,8 +135,7 @@ static void createWorkFramebuffer() {
         glow.workColour = 0;
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(callerDraw));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(callerRead));
+    rebindCallerFramebuffers(caller);
 }
 
 void createGlowTextures() {
@@ -195,8 +206,7 @@ static void copyRowsInto(int32_t width, RowSpan rows) {
 // row each side as above. The frame is also laid back over the kept rows.
 static RowSpan frameRowsRead(RowSpan halfRows) {
     RowSpan shrunk = clampedSpan(2 * halfRows.first - 1, 2 * halfRows.last + 2, frameHeight);
-    int32_t keptLast = glow.keptFirstRow + glow.keptRowCount - 1;
-    return {std::min(shrunk.first, glow.keptFirstRow), std::max(shrunk.last, keptLast)};
+    return {std::min(shrunk.first, glow.kept.first), std::max(shrunk.last, glow.kept.last)};
 }
 
 // Leaves frame^(1 + passes) in the half-size corner: the shrunk frame,
@@ -232,7 +242,7 @@ static void drawBlurPass(int taps, int32_t stepX, int32_t stepY) {
 
 // The layers add up with 8-bit clamping, so n of them give min(1, n x
 // glow) in any grouping; the first one laid at a texture scale of 2 or 4
-// stands for that many, and the rest are added one by one.
+// stands for that many.
 static int firstLayerScale(int layers) {
     if (layers >= 4)
         return 4;
@@ -240,7 +250,7 @@ static int firstLayerScale(int layers) {
 }
 
 // The active unit's stage passes its texture on scaled by 1, 2 or 4 and
-// clamped, and then back to plain replacing.
+// clamped; then back to plain replacing.
 static void passScaledTexture(int scale) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
@@ -253,28 +263,6 @@ static void passScaledTexture(int scale) {
 static void passPlainTexture() {
     glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-}
-
-static void drawGlowLayers(int layers) {
-    int scale = firstLayerScale(layers);
-    glDisable(GL_BLEND);
-    passScaledTexture(scale);
-    drawTexelBatch(glowHalfWidth, glowHalfHeight, 0, 0);
-    passPlainTexture();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glBegin(GL_QUADS);
-    for (int i = scale; i < layers; ++i)
-        drawTexelQuad(glowHalfWidth, glowHalfHeight, 0, 0);
-    glEnd();
-}
-
-// The whole frame back onto itself, texel for pixel.
-static void layFrameBack() {
-    glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
-    glBindSampler(0, glow.texelCentreSampler);
-    drawTexelBatch(frameWidth, frameHeight, 0, 0);
-    glBindSampler(0, 0);
 }
 
 // A texture unit whose stage adds its second source to what the stages
@@ -338,16 +326,22 @@ static void layGlowAndFrameAtOnce(int scale, bool oneMoreLayer) {
     glBlendFunc(GL_ONE, GL_ONE);
 }
 
-// The glow's layers and then the frame. Up to five layers (a first one
-// scaled by 4 and one more) go with the frame in a single pass.
+// The glow's layers and the frame: up to five layers (a first one scaled by
+// 4 and one more) go with the frame in a single pass, any further ones are
+// added after it one by one.
 static void layGlowAndFrame(int layers) {
     int scale = firstLayerScale(layers);
-    if (layers - scale <= 1) {
-        layGlowAndFrameAtOnce(scale, layers - scale == 1);
+    bool oneMoreLayer = layers > scale;
+    layGlowAndFrameAtOnce(scale, oneMoreLayer);
+    int remaining = layers - scale - (oneMoreLayer ? 1 : 0);
+    if (remaining == 0)
         return;
-    }
-    drawGlowLayers(layers);
-    layFrameBack();
+    glBindTexture(GL_TEXTURE_RECTANGLE, glowHalfTexture);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < remaining; ++i)
+        drawTexelQuad(glowHalfWidth, glowHalfHeight, 0, 0);
+    glEnd();
+    glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
 }
 
 void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, float blurGain) {
@@ -367,10 +361,7 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     RowSpan reached = clampedSpan(blurred.first - taps, blurred.last + taps, glowHalfHeight);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
     copyRowsInto(frameWidth, frameRowsRead(reached));
-    GLint callerDraw = 0;
-    GLint callerRead = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &callerDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &callerRead);
+    CallerFramebuffers caller = callerFramebuffers();
     if (glow.workFramebuffer != 0)
         glBindFramebuffer(GL_FRAMEBUFFER, glow.workFramebuffer);
 
@@ -398,11 +389,10 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     drawBlurPass(taps, 0, 1);
     copyRowsInto(glowHalfWidth, blurred);
     glBindSampler(0, 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(callerDraw));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(callerRead));
+    rebindCallerFramebuffers(caller);
 
     glViewport(0, 0, frameWidth, frameHeight);
-    scissorRows({glow.keptFirstRow, glow.keptFirstRow + glow.keptRowCount - 1}, frameWidth);
+    scissorRows(glow.kept, frameWidth);
     layGlowAndFrame(1 + extraLayers(glowLayers));
     glDisable(GL_SCISSOR_TEST);
 

@@ -99,11 +99,16 @@ static void prepareTrack() {
         player.problem = "is not decodable MPEG audio";
 }
 
+// A second start replaces the stream that played before it.
+static void closePlayingStream() {
+    platformCloseMusicStream(player.stream);
+    player.stream = nullptr;
+}
+
 void beginPreparingMusic() {
     if (player.preparing.thread.joinable())
         return;
-    platformCloseMusicStream(player.stream);
-    player.stream = nullptr;
+    closePlayingStream();
     try {
         player.preparing.thread = std::thread(prepareTrack);
     } catch (const std::system_error&) {
@@ -116,8 +121,7 @@ bool startMusic() {
     if (player.preparing.thread.joinable()) {
         player.preparing.thread.join();
     } else {
-        platformCloseMusicStream(player.stream);
-        player.stream = nullptr;
+        closePlayingStream();
         prepareTrack();
     }
     if (player.problem != nullptr)
