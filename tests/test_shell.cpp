@@ -63,15 +63,21 @@ TEST_F(ShellEndToEnd, EveryWayToQuitEndsWithExitCodeZero) {
     }
 }
 
+// Down is held throughout: the seeks of a frame each start from that frame's
+// time and Down's comes last, so however many frames a fast machine draws
+// while the keys are held, the show never seeks past its end.
 TEST_F(ShellEndToEnd, HeldArrowKeysDoNotDisturbTheLoop) {
     std::string window = startShow();
     ASSERT_FALSE(window.empty());
     focusWindow(server.display, window);
-    for (const char* key : {"Right", "Left", "Up", "Down"}) {
+    holdKey(server.display, "Down");
+    sleepSeconds(0.4);
+    for (const char* key : {"Right", "Left", "Up"}) {
         holdKey(server.display, key);
         sleepSeconds(0.4);
         releaseKey(server.display, key);
     }
+    releaseKey(server.display, "Down");
     EXPECT_TRUE(isRunning(show)) << readStderr(show);
     holdKeyUntilExit(show, "Escape");
     ASSERT_TRUE(waitForExit(show, 15));
