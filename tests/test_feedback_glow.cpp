@@ -67,14 +67,14 @@ int glowAtTexel(int tx, int ty) {
     return greyAt(2 * tx + 1, 2 * ty + 1);
 }
 
-struct GlowParams {
+struct GlowSettings {
     float radius, passes, layers, gain;
 };
 
 // The parameter sets the show's scenes glow with (loud music for the gains
 // that follow it).
-constexpr GlowParams timelineGlows[] = {{2, 1, 2, 1},    {1, 1, 1, 1},    {3, 0, 3, 0.8f},
-                                        {1, 1, 2, 0.7f}, {2, 1, 2, 1.5f}, {1, 1, 2, 0.8f}};
+constexpr GlowSettings timelineGlows[] = {{2, 1, 2, 1},    {1, 1, 1, 1},    {3, 0, 3, 0.8f},
+                                          {1, 1, 2, 0.7f}, {2, 1, 2, 1.5f}, {1, 1, 2, 0.8f}};
 
 // Rows [first, first + count) of a frame in frame-buffer terms, as frame() gives them.
 std::vector<uint8_t> frameRows(const std::vector<uint8_t>& frame, int first, int count) {
@@ -87,7 +87,7 @@ std::vector<uint8_t> frameRows(const std::vector<uint8_t>& frame, int first, int
 } // namespace
 
 TEST_F(FeedbackGlow, BlackStaysBlackAndWhiteStaysWhite) {
-    for (const GlowParams& p : timelineGlows) {
+    for (const GlowSettings& p : timelineGlows) {
         for (int grey : {0, 255}) {
             fillScreen(grey);
             drawFeedbackGlow(p.radius, p.passes, p.layers, p.gain);
@@ -237,7 +237,7 @@ TEST_F(FeedbackGlow, KeptRowsAreGlowedAsTheWholeFrameIs) {
             }
             fillBox(100, band.first, 200, band.count, 180);
         };
-        for (const GlowParams& p : timelineGlows) {
+        for (const GlowSettings& p : timelineGlows) {
             drawPattern();
             drawFeedbackGlow(p.radius, p.passes, p.layers, p.gain);
             std::vector<uint8_t> whole = frameRows(GlTest::frame(), band.first, band.count);
@@ -406,16 +406,11 @@ TEST_F(FeedbackGlow, LeavesTheDocumentedStateBehind) {
 }
 
 TEST_F(FeedbackGlow, TexturesAreRectanglesOfTheGlowSizes) {
-    GLint width = 0, height = 0;
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
-    EXPECT_EQ(width, 800);
-    EXPECT_EQ(height, 600);
+    EXPECT_EQ(boundTextureLevelValue(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH), 800);
+    EXPECT_EQ(boundTextureLevelValue(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT), 600);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowHalfTexture);
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
-    EXPECT_EQ(width, 400);
-    EXPECT_EQ(height, 300);
+    EXPECT_EQ(boundTextureLevelValue(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH), 400);
+    EXPECT_EQ(boundTextureLevelValue(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT), 300);
     EXPECT_NE(glowFullTexture, glowHalfTexture);
 }

@@ -92,11 +92,11 @@ struct StartupDialogEndToEnd : ::testing::Test {
         EXPECT_EQ(show.exitStatus, 0) << readStderr(show);
     }
 
-    // The window has no frame: SDL's decoration hint (_MOTIF_WM_HINTS, third
-    // field) says 0 for the full-screen pop-up and 1 for a window.
+    // The window has no frame: SDL's decoration hints (third field) say 0
+    // for the full-screen pop-up and 1 for a window.
     bool frameless(const std::string& window) {
         std::string hints =
-            runOnDisplay(server.display, "xprop -id " + window + " _MOTIF_WM_HINTS");
+            runOnDisplay(server.display, "xprop -id " + window + " " + xname::decorationHints);
         size_t at = hints.find("= ");
         if (at == std::string::npos)
             return false;
@@ -229,7 +229,7 @@ TEST_F(StartupDialogEndToEnd, TabFollowsTheTemplateOkFullScreenExit) {
 
     // Three Tabs; Shift+Tab from nothing; four Tabs (round to "OK") and one
     // Shift+Tab back: "Exit".
-    for (std::vector<std::string> keys :
+    for (const std::vector<std::string>& keys :
          {std::vector<std::string>{"Tab", "Tab", "Tab"}, std::vector<std::string>{"shift+Tab"},
           std::vector<std::string>{"Tab", "Tab", "Tab", "Tab", "shift+Tab"}}) {
         std::string trace;
@@ -253,7 +253,7 @@ TEST_F(StartupDialogEndToEnd, DialogHasNoCaptionText) {
     startScreen(1024, 768);
     std::string dialog = launchAndFindDialog();
     ASSERT_FALSE(dialog.empty());
-    for (const char* property : {"WM_NAME", "_NET_WM_NAME"}) {
+    for (const char* property : {xname::legacyTitle, xname::title}) {
         std::string value = runOnDisplay(server.display, "xprop -id " + dialog + " " + property);
         SCOPED_TRACE(value);
         size_t equals = value.find("= ");

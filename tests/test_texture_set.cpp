@@ -113,9 +113,7 @@ class TextureSetTest : public GlTest {
 
     static GLint level(GLuint texture, GLint levelNumber, GLenum what) {
         glBindTexture(GL_TEXTURE_2D, texture);
-        GLint value = -1;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, levelNumber, what, &value);
-        return value;
+        return boundTextureLevelValue(GL_TEXTURE_2D, levelNumber, what);
     }
 };
 

@@ -245,9 +245,10 @@ void requestClose(const std::string& display, const std::string& windowId) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(connection, xname::closeProtocols, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] =
+        static_cast<long>(XInternAtom(connection, xname::closeRequest, False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(connection, window, False, NoEventMask, &event);
     XFlush(connection);
@@ -263,7 +264,7 @@ void restoreWindow(const std::string& display, const std::string& windowId) {
 }
 
 static bool hasStartupRole(Display* connection, Window window) {
-    Atom role = XInternAtom(connection, "WM_WINDOW_ROLE", False);
+    Atom role = XInternAtom(connection, xname::windowRole, False);
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
@@ -376,7 +377,7 @@ static std::string startShowWith(const XServer& server, ShowProcess& process,
 // xdotool's search does not see every box's UTF-8 name, so the box is looked
 // for in the whole window tree, where a window manager's frame may hold it.
 std::string findMessageBox(const std::string& display, double timeoutSeconds) {
-    for (double waited = 0; waited < timeoutSeconds; waited += 0.2) {
+    for (int tries = 0; tries * 0.2 < timeoutSeconds; ++tries) {
         std::istringstream tree(runOnDisplay(display, "xwininfo -root -tree"));
         std::string line;
         while (std::getline(tree, line)) {
@@ -416,7 +417,7 @@ FrameCount framesShown(const ShowProcess& process) {
 }
 
 bool waitForFramesAfter(const ShowProcess& process, int frames, double timeoutSeconds) {
-    for (double waited = 0; waited < timeoutSeconds; waited += 0.1) {
+    for (int tries = 0; tries * 0.1 < timeoutSeconds; ++tries) {
         if (framesShown(process).frames > frames)
             return true;
         sleepSeconds(0.1);
@@ -427,7 +428,7 @@ bool waitForFramesAfter(const ShowProcess& process, int frames, double timeoutSe
 bool waitForNoFrames(const ShowProcess& process, double quietSeconds, double timeoutSeconds) {
     int last = framesShown(process).frames;
     double quiet = 0;
-    for (double waited = 0; waited < timeoutSeconds; waited += 0.1) {
+    for (int tries = 0; tries * 0.1 < timeoutSeconds; ++tries) {
         sleepSeconds(0.1);
         int now = framesShown(process).frames;
         quiet = now == last ? quiet + 0.1 : 0;
@@ -461,7 +462,7 @@ std::string screenMode(const std::string& display) {
 }
 
 bool waitForScreenMode(const std::string& display, const std::string& mode, double timeoutSeconds) {
-    for (double waited = 0; waited < timeoutSeconds; waited += 0.1) {
+    for (int tries = 0; tries * 0.1 < timeoutSeconds; ++tries) {
         if (screenMode(display) == mode)
             return true;
         sleepSeconds(0.1);

@@ -72,8 +72,8 @@ struct OtherWindow {
 OtherWindow openOtherWindow(const std::string& display);
 void closeOtherWindow(OtherWindow& other);
 
-// What a window manager sends when the user clicks the close box: a
-// WM_DELETE_WINDOW client message.
+// What a window manager sends when the user clicks the close box: the
+// close request as a client message.
 void requestClose(const std::string& display, const std::string& windowId);
 
 // Minimising without a window manager: the window is unmapped, then mapped again.
@@ -81,7 +81,7 @@ void minimiseWindow(const std::string& display, const std::string& windowId);
 void restoreWindow(const std::string& display, const std::string& windowId);
 
 // The start-up dialog has no caption text: it is the viewable window whose
-// role (WM_WINDOW_ROLE) is "vantrel-startup". Its buttons are found by the
+// window role is "vantrel-startup". Its buttons are found by the
 // template's proportions (329 x 113 units: "FullScreen" at (280, 0) 47 x 14,
 // "OK" at (280, 14) 47 x 58, "Exit" at (280, 72) 47 x 41).
 constexpr const char* startupDialogRole = "vantrel-startup";

@@ -93,6 +93,12 @@ int lastPixel(double b) {
     return static_cast<int>(std::floor(b - 0.5));
 }
 
+GLint boundTextureLevelValue(GLenum target, GLint level, GLenum what) {
+    GLint value = -1;
+    glGetTexLevelParameteriv(target, level, what, &value);
+    return value;
+}
+
 std::vector<GLfloat> currentMatrices() {
     std::vector<GLfloat> matrices(32);
     glGetFloatv(GL_PROJECTION_MATRIX, matrices.data());

@@ -41,6 +41,10 @@ double screenY(double y, double z);
 int firstPixel(double a);
 int lastPixel(double b);
 
+// One of the level's own figures (GL_TEXTURE_WIDTH and the like) of the
+// texture bound to target.
+GLint boundTextureLevelValue(GLenum target, GLint level, GLenum what);
+
 // The projection and model-view matrices, for checking that drawing left them as they were.
 std::vector<GLfloat> currentMatrices();
 

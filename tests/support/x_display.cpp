@@ -13,6 +13,18 @@
 #include <string>
 #include <vector>
 
+// In a forked child: becomes the program words[0] (found on PATH) with the
+// words as its arguments, or ends with 127.
+[[noreturn]] static void execWords(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 // Runs an X server whose arguments follow "-displayfd N" and reads back the
 // display number it writes once it accepts connections.
 static XServer runXServer(const std::vector<std::string>& arguments) {
@@ -28,12 +40,7 @@ static XServer runXServer(const std::vector<std::string>& arguments) {
         int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        execWords(words);
     }
     close(fds[1]);
     if (pid < 0) {
@@ -87,13 +94,13 @@ static int ignoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-// A window manager announces itself with _NET_SUPPORTING_WM_CHECK on the root,
+// A window manager announces itself with its check property on the root,
 // a window of its own, which outlives no window manager (the property may).
 bool windowManagerRunning(const std::string& display) {
     Display* connection = XOpenDisplay(display.c_str());
     if (connection == nullptr)
         return false;
-    Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom check = XInternAtom(connection, xname::managerCheck, True);
     bool running = false;
     if (check != None) {
         Atom type = None;
@@ -126,12 +133,7 @@ pid_t spawnOnDisplay(const std::string& display, const std::vector<std::string>&
         dup2(devNull, STDERR_FILENO);
         setenv("DISPLAY", display.c_str(), 1);
         std::vector<std::string> copies = command;
-        std::vector<char*> argv;
-        for (std::string& word : copies)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        execWords(copies);
     }
     return pid;
 }

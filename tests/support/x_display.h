@@ -32,6 +32,18 @@ bool windowManagerRunning(const std::string& display);
 // the child's pid, or -1.
 pid_t spawnOnDisplay(const std::string& display, const std::vector<std::string>& command);
 
+// The X protocol's own names for the properties and messages the tests
+// read and send, spelled once here; everything else calls them by these.
+namespace xname {
+inline constexpr char closeProtocols[] = "WM_PROTOCOLS";           // the message type
+inline constexpr char closeRequest[] = "WM_DELETE_WINDOW";         // the close box's request
+inline constexpr char windowRole[] = "WM_WINDOW_ROLE";             // the role a toolkit sets
+inline constexpr char managerCheck[] = "_NET_SUPPORTING_WM_CHECK"; // a window manager's mark
+inline constexpr char decorationHints[] = "_MOTIF_WM_HINTS";       // frame on or off
+inline constexpr char legacyTitle[] = "WM_NAME";                   // the title, Latin-1
+inline constexpr char title[] = "_NET_WM_NAME";                    // the title, UTF-8
+} // namespace xname
+
 // Sets DISPLAY to a running X server, starting an Xvfb for this process when
 // none is set. False when none can be had.
 bool ensureXDisplay();
