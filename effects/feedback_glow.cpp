@@ -7,10 +7,11 @@
 // Every intermediate lands in a half-size 8-bit work buffer (or, without
 // one, in the frame buffer's bottom-left corner, which the stretched glow
 // then covers) and is copied back into the one half-size texture, so each
-// pass is clamped and rounded to 8 bits as it goes. The glow always works on
-// the fixed 800 x 600 area from the frame buffer's bottom-left corner; nothing
-// carries over from one call to the next but the texture names, the work
-// buffer and the nearest sampler.
+// pass is clamped and rounded to 8 bits as it goes. The glow works on the
+// frame's area from the frame buffer's bottom-left corner, at the size the
+// frame view gives; nothing carries over from one call to the next but the
+// texture names, the work buffer and the nearest sampler, made again when a
+// frame of another size comes.
 //
 // The copies update the textures in place rather than define them anew, and
 // the passes whose every sample point lies on a texel centre (the blur taps,
@@ -32,13 +33,9 @@
 #include <vector>
 
 #include "effects/frame_passes.h"
-#include "effects/frame_size.h"
 
 GLuint glowFullTexture;
 GLuint glowHalfTexture;
-
-static constexpr int32_t glowHalfWidth = frameWidth / 2;
-static constexpr int32_t glowHalfHeight = frameHeight / 2;
 
 // A run of rows [first, last], clamped to an image of some height.
 struct RowSpan {
@@ -46,34 +43,38 @@ struct RowSpan {
 };
 
 static struct {
+    FrameSize full; // the frame the textures are made for
+    FrameSize half; // its half-size image
     GLuint texelCentreSampler;
     // The half-size passes land here; 0 where no such buffer could be made,
     // and then in the caller's frame buffer's corner, which the stretched
     // glow overwrites all the same.
     GLuint workFramebuffer;
     GLuint workColour;
-    // The rows the caller keeps; last below first when it keeps none.
-    RowSpan kept = {0, frameHeight - 1};
+    // The rows the frame keeps, for the call under way; last below first when
+    // it keeps none.
+    RowSpan kept;
 } glow;
 
 static RowSpan clampedSpan(int32_t first, int32_t last, int32_t height) {
     return {first < 0 ? 0 : first, last > height - 1 ? height - 1 : last};
 }
 
-void keepGlowRows(int32_t firstRow, int32_t rowCount) {
-    RowSpan kept = clampedSpan(firstRow, firstRow + rowCount - 1, frameHeight);
+static void keepRows(RowBand rows) {
+    RowSpan kept = clampedSpan(rows.first, rows.first + rows.count - 1, glow.full.height);
     glow.kept = {kept.first, std::max(kept.last, kept.first - 1)};
 }
 
 static bool keepsWholeFrame() {
-    return glow.kept.first == 0 && glow.kept.last == frameHeight - 1;
+    return glow.kept.first == 0 && glow.kept.last == glow.full.height - 1;
 }
 
 // Full-size row y is stretched from half rows (y - 1) / 2 and the one above
 // it; one more row each side spares the band's edges any rounding in the
 // rasteriser's texel coordinates.
 static RowSpan halfRowsUnderKeptRows() {
-    return clampedSpan((glow.kept.first - 1) / 2 - 1, (glow.kept.last - 1) / 2 + 2, glowHalfHeight);
+    return clampedSpan((glow.kept.first - 1) / 2 - 1, (glow.kept.last - 1) / 2 + 2,
+                       glow.half.height);
 }
 
 // Later passes draw only where a kept row can see them; the whole frame when
@@ -125,7 +126,7 @@ static void createWorkFramebuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, glow.workFramebuffer);
     glGenRenderbuffers(1, &glow.workColour);
     glBindRenderbuffer(GL_RENDERBUFFER, glow.workColour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, glowHalfWidth, glowHalfHeight);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, glow.half.width, glow.half.height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                               glow.workColour);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -138,12 +139,26 @@ static void createWorkFramebuffer() {
     rebindCallerFramebuffers(caller);
 }
 
-void createGlowTextures() {
-    std::vector<unsigned char> zeros(static_cast<size_t>(frameWidth) * frameHeight * 3, 0);
+static void deleteGlowTextures() {
+    glDeleteTextures(1, &glowFullTexture);
+    glDeleteTextures(1, &glowHalfTexture);
+    glDeleteSamplers(1, &glow.texelCentreSampler);
+    glDeleteFramebuffers(1, &glow.workFramebuffer);
+    glDeleteRenderbuffers(1, &glow.workColour);
+    glowFullTexture = glowHalfTexture = 0;
+    glow.texelCentreSampler = glow.workFramebuffer = glow.workColour = 0;
+}
+
+void createGlowTextures(FrameSize frame) {
+    if (glowFullTexture != 0)
+        deleteGlowTextures();
+    glow.full = frame;
+    glow.half = {frame.width / 2, frame.height / 2};
+    std::vector<unsigned char> zeros(static_cast<size_t>(frame.width) * frame.height * 3, 0);
     glGenTextures(1, &glowFullTexture);
-    defineBlackRectangle(glowFullTexture, frameWidth, frameHeight, zeros.data());
+    defineBlackRectangle(glowFullTexture, frame.width, frame.height, zeros.data());
     glGenTextures(1, &glowHalfTexture);
-    defineBlackRectangle(glowHalfTexture, glowHalfWidth, glowHalfHeight, zeros.data());
+    defineBlackRectangle(glowHalfTexture, glow.half.width, glow.half.height, zeros.data());
     glGenSamplers(1, &glow.texelCentreSampler);
     glSamplerParameteri(glow.texelCentreSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glSamplerParameteri(glow.texelCentreSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -205,7 +220,7 @@ static void copyRowsInto(int32_t width, RowSpan rows) {
 // The shrink samples half row h between frame rows 2h and 2h + 1; one more
 // row each side as above. The frame is also laid back over the kept rows.
 static RowSpan frameRowsRead(RowSpan halfRows) {
-    RowSpan shrunk = clampedSpan(2 * halfRows.first - 1, 2 * halfRows.last + 2, frameHeight);
+    RowSpan shrunk = clampedSpan(2 * halfRows.first - 1, 2 * halfRows.last + 2, glow.full.height);
     return {std::min(shrunk.first, glow.kept.first), std::max(shrunk.last, glow.kept.last)};
 }
 
@@ -215,13 +230,13 @@ static void drawBrightPass(float multiplyPasses) {
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glDisable(GL_BLEND);
-    drawTexelBatch(frameWidth, frameHeight, 0, 0);
+    drawTexelBatch(glow.full.width, glow.full.height, 0, 0);
     glEnable(GL_BLEND);
     // Past 256 passes every 8-bit product has settled at its fixed point.
     int passes = wholeCount(multiplyPasses, 256);
     glBegin(GL_QUADS);
     for (int i = 0; i < passes; ++i)
-        drawTexelQuad(frameWidth, frameHeight, 0, 0);
+        drawTexelQuad(glow.full.width, glow.full.height, 0, 0);
     glEnd();
 }
 
@@ -230,12 +245,12 @@ static void drawBrightPass(float multiplyPasses) {
 // Half-size texels onto half-size pixels at whole offsets: on texel centres.
 static void drawBlurPass(int taps, int32_t stepX, int32_t stepY) {
     glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
-    drawTexelBatch(glowHalfWidth, glowHalfHeight, 0, 0);
+    drawTexelBatch(glow.half.width, glow.half.height, 0, 0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glBegin(GL_QUADS);
     for (int i = 1; i <= taps; ++i) {
-        drawTexelQuad(glowHalfWidth, glowHalfHeight, -i * stepX, -i * stepY);
-        drawTexelQuad(glowHalfWidth, glowHalfHeight, i * stepX, i * stepY);
+        drawTexelQuad(glow.half.width, glow.half.height, -i * stepX, -i * stepY);
+        drawTexelQuad(glow.half.width, glow.half.height, i * stepX, i * stepY);
     }
     glEnd();
 }
@@ -310,9 +325,9 @@ static void layGlowAndFrameAtOnce(int scale, bool oneMoreLayer) {
     const int32_t corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     glBegin(GL_QUADS);
     for (const auto& corner : corners) {
-        unitTexel(GL_TEXTURE0, corner[0] * glowHalfWidth, corner[1] * glowHalfHeight);
-        unitTexel(GL_TEXTURE1, corner[0] * glowHalfWidth, corner[1] * glowHalfHeight);
-        unitTexel(frameUnit, corner[0] * frameWidth, corner[1] * frameHeight);
+        unitTexel(GL_TEXTURE0, corner[0] * glow.half.width, corner[1] * glow.half.height);
+        unitTexel(GL_TEXTURE1, corner[0] * glow.half.width, corner[1] * glow.half.height);
+        unitTexel(frameUnit, corner[0] * glow.full.width, corner[1] * glow.full.height);
         glVertex3f(static_cast<float>(corner[0]), static_cast<float>(1 - corner[1]), -1);
     }
     glEnd();
@@ -339,13 +354,17 @@ static void layGlowAndFrame(int layers) {
     glBindTexture(GL_TEXTURE_RECTANGLE, glowHalfTexture);
     glBegin(GL_QUADS);
     for (int i = 0; i < remaining; ++i)
-        drawTexelQuad(glowHalfWidth, glowHalfHeight, 0, 0);
+        drawTexelQuad(glow.half.width, glow.half.height, 0, 0);
     glEnd();
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
 }
 
-void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, float blurGain) {
+void drawFeedbackGlow(const FrameView& view, const GlowSettings& settings) {
     beginFramePass(passGlow);
+    if (view.size != glow.full)
+        createGlowTextures(view.size);
+    keepRows(view.glowRows);
+    float blurRadius = settings.blurRadius;
     glEnable(GL_TEXTURE_RECTANGLE);
     // The textures are RGB and the colour white but for the tap weight in its
     // alpha, so replacing makes the same fragment as modulating (alpha comes
@@ -356,11 +375,11 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
 
     // Vertical taps reach the shifted rows of the horizontal pass, which
     // reads the bright pass in its own rows.
-    int taps = wholeCount(blurRadius, frameWidth);
+    int taps = wholeCount(blurRadius, glow.full.width);
     RowSpan blurred = halfRowsUnderKeptRows();
-    RowSpan reached = clampedSpan(blurred.first - taps, blurred.last + taps, glowHalfHeight);
+    RowSpan reached = clampedSpan(blurred.first - taps, blurred.last + taps, glow.half.height);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
-    copyRowsInto(frameWidth, frameRowsRead(reached));
+    copyRowsInto(glow.full.width, frameRowsRead(reached));
     CallerFramebuffers caller = callerFramebuffers();
     if (glow.workFramebuffer != 0)
         glBindFramebuffer(GL_FRAMEBUFFER, glow.workFramebuffer);
@@ -372,28 +391,28 @@ void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, 
     glPushMatrix();
     glLoadIdentity();
     glOrtho(0, 1, 1, 0, 0.1, 100);
-    glViewport(0, 0, glowHalfWidth, glowHalfHeight);
-    scissorRows(reached, glowHalfWidth);
-    drawBrightPass(multiplyPasses);
+    glViewport(0, 0, glow.half.width, glow.half.height);
+    scissorRows(reached, glow.half.width);
+    drawBrightPass(settings.multiplyPasses);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowHalfTexture);
-    copyRowsInto(glowHalfWidth, reached);
+    copyRowsInto(glow.half.width, reached);
 
     // The weight uses the radius itself: a fractional radius weakens every
     // tap without adding one.
-    float tapWeight = blurGain / (blurRadius * 2 + 1);
+    float tapWeight = settings.blurGain / (blurRadius * 2 + 1);
     glColor4f(1, 1, 1, tapWeight);
     glBindSampler(0, glow.texelCentreSampler);
     drawBlurPass(taps, 1, 0);
-    copyRowsInto(glowHalfWidth, reached);
-    scissorRows(blurred, glowHalfWidth);
+    copyRowsInto(glow.half.width, reached);
+    scissorRows(blurred, glow.half.width);
     drawBlurPass(taps, 0, 1);
-    copyRowsInto(glowHalfWidth, blurred);
+    copyRowsInto(glow.half.width, blurred);
     glBindSampler(0, 0);
     rebindCallerFramebuffers(caller);
 
-    glViewport(0, 0, frameWidth, frameHeight);
-    scissorRows(glow.kept, frameWidth);
-    layGlowAndFrame(1 + extraLayers(glowLayers));
+    glViewport(0, 0, glow.full.width, glow.full.height);
+    scissorRows(glow.kept, glow.full.width);
+    layGlowAndFrame(1 + extraLayers(settings.glowLayers));
     glDisable(GL_SCISSOR_TEST);
 
     glMatrixMode(GL_PROJECTION);

@@ -4,16 +4,14 @@
 
 #include <GL/gl.h>
 
-#include <cstdint>
+#include "effects/frame_view.h"
+#include "effects/glow_settings.h"
 
 extern GLuint glowFullTexture;
 extern GLuint glowHalfTexture;
 
-void createGlowTextures();
-void drawFeedbackGlow(float blurRadius, float multiplyPasses, float glowLayers, float blurGain);
-
-// The rows of the glow's result that the frame keeps, counted from the
-// bottom of its 800 x 600 area: whatever the caller paints over the rest
-// afterwards need not be glowed. The whole area until set; the glow works
-// out which half-size rows feed the kept ones and leaves the others be.
-void keepGlowRows(int32_t firstRow, int32_t rowCount);
+// Makes the textures for frames of this size; a frame of another size makes
+// them again when it is glowed.
+void createGlowTextures(FrameSize frame);
+// Glows the frame the view describes, over the rows it keeps.
+void drawFeedbackGlow(const FrameView& view, const GlowSettings& settings);

@@ -12,13 +12,12 @@
 #include <cmath>
 
 #include "media/data_files.h"
-#include "media/music.h"
 #include "media/obj_mesh.h"
 #include "media/texture_set.h"
 
 // The mesh's own turn counts from time 0, not from the scene's start.
-static void turnAndShrinkMesh() {
-    glRotatef(musicClock().demoTime * 40, 0, 1, 0);
+static void turnAndShrinkMesh(float demoTime) {
+    glRotatef(demoTime * 40, 0, 1, 0);
     glRotatef(-10, 1, 0, 0);
     glScalef(0.2f, 0.2f, 0.2f);
 }
@@ -33,21 +32,21 @@ static void drawSphereMapped(const ObjMesh& mesh) {
     glDisable(GL_TEXTURE_GEN_T);
 }
 
-void drawSpikeScene() {
+void drawSpikeScene(const FrameView& view) {
     glLoadIdentity();
-    glTranslatef(0, 0, musicClock().spectrumBands[0] - 5);
-    turnAndShrinkMesh();
+    glTranslatef(0, 0, view.spectrumBands[0] - 5);
+    turnAndShrinkMesh(view.demoTime);
     drawSphereMapped(meshSet().spikeMesh);
 }
 
-void drawOrbitScene(float cameraAngle) {
+void drawOrbitScene(const FrameView& view, float cameraAngle) {
     double a = cameraAngle;
     // The angle grows to several hundred thousand: only a double sum keeps
     // the orbit smooth.
-    double orbit = static_cast<double>(musicClock().demoTime) + a;
+    double orbit = static_cast<double>(view.demoTime) + a;
     glLoadIdentity();
     gluLookAt(7 * std::sin(orbit), 0, 7 * std::cos(orbit), 0.5 * std::sin(0.5 * a), 0, 0, 0, -1,
               std::sin(a));
-    turnAndShrinkMesh();
+    turnAndShrinkMesh(view.demoTime);
     drawSphereMapped(meshSet().spikeMesh2);
 }

@@ -2,5 +2,7 @@
 // under a camera that circles it upside down; both sphere-mapped.
 #pragma once
 
-void drawSpikeScene();
-void drawOrbitScene(float cameraAngle);
+#include "effects/frame_view.h"
+
+void drawSpikeScene(const FrameView& view);
+void drawOrbitScene(const FrameView& view, float cameraAngle);

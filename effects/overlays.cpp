@@ -3,24 +3,29 @@
 // three title cards.
 //
 // All of them draw flat quads in the overlay frame: x 0..800 left to right,
-// y 0..600 top to bottom, one unit per pixel of the show's frame. Each leaves
+// y 0..600 top to bottom, the show's own units stretched over the whole
+// viewport, so one unit per pixel of an 800 x 600 frame. Each leaves
 // the colour opaque white and blending off when it draws; none touches the
 // depth test.
 #include "effects/overlays.h"
 
 #include <GL/gl.h>
 
-#include "effects/frame_size.h"
 #include "effects/ramps.h"
-#include "media/data_files.h"
-#include "media/music.h"
 #include "media/texture_set.h"
+
+static constexpr float overlayWidth = showFrameSize.width;
+static constexpr float overlayHeight = showFrameSize.height;
+
+int32_t letterboxRows(FrameSize frame) {
+    return letterboxHeight * frame.height / showFrameSize.height;
+}
 
 void beginOverlayFrame() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, frameWidth, frameHeight, 0, -1, 1);
+    glOrtho(0, overlayWidth, overlayHeight, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -41,9 +46,9 @@ static GLuint slotTexture(int slot) {
 static void emitFullscreenQuad() {
     glBegin(GL_QUADS);
     glVertex3f(0, 0, 0);
-    glVertex3f(0, frameHeight, 0);
-    glVertex3f(frameWidth, frameHeight, 0);
-    glVertex3f(frameWidth, 0, 0);
+    glVertex3f(0, overlayHeight, 0);
+    glVertex3f(overlayWidth, overlayHeight, 0);
+    glVertex3f(overlayWidth, 0, 0);
     glEnd();
 }
 
@@ -66,8 +71,8 @@ static void emitBar(float top, float bottom) {
     glBegin(GL_QUADS);
     glVertex2f(0, top);
     glVertex2f(0, bottom);
-    glVertex2f(frameWidth, bottom);
-    glVertex2f(frameWidth, top);
+    glVertex2f(overlayWidth, bottom);
+    glVertex2f(overlayWidth, top);
     glEnd();
 }
 
@@ -77,7 +82,7 @@ void drawLetterbox() {
     glTranslatef(0, 0, 1);
     glColor4f(0, 0, 0, 1);
     emitBar(0, letterboxHeight);
-    emitBar(frameHeight - letterboxHeight, frameHeight);
+    emitBar(overlayHeight - letterboxHeight, overlayHeight);
     glColor4f(1, 1, 1, 1);
     endOverlayFrame();
 }
@@ -95,13 +100,13 @@ void drawFadeFromBlack(float amount) {
     endOverlayFrame();
 }
 
-void drawBlackout(float start, float end) {
-    float t = musicClock().demoTime;
-    if (!(t > start) || !(t < end + 5))
+void drawBlackout(const FrameView& view, float start, float end) {
+    float t = view.demoTime;
+    if (!(t > start) || !(t < end + blackoutTail))
         return;
     beginOverlayFrame();
-    float fadeIn = rampBetween(start, start + 1, t);
-    float fadeOut = rampBetween(end, end + 1, t);
+    float fadeIn = rampBetween(start, start + blackoutFade, t);
+    float fadeOut = rampBetween(end, end + blackoutFade, t);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     float opacity = (1 - fadeOut) * fadeIn;
@@ -128,20 +133,19 @@ void drawInvertFlash(float amount) {
     endOverlayFrame();
 }
 
-void drawFullscreenPicture(int slot) {
+void drawFullscreenPicture(const FrameView& view, int slot) {
     beginOverlayFrame();
-    // In the first 10.5 s the picture pulses with the fourth band; the
-    // pipeline clamps the colour, so a loud band shows it at full brightness.
-    const MusicClock& music = musicClock();
-    if (music.demoTime > 0 && music.demoTime < 10.5f) {
-        float brightness = music.spectrumBands[3] * 5;
+    // At first the picture pulses with the fourth band; the pipeline clamps
+    // the colour, so a loud band shows it at full brightness.
+    if (view.demoTime > 0 && view.demoTime < picturePulseEnd) {
+        float brightness = view.spectrumBands[3] * 5;
         glColor4f(brightness, brightness, brightness, 1);
     } else {
         glColor4f(1, 1, 1, 1);
     }
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, slotTexture(slot));
-    emitPictureQuad(frameWidth, frameHeight);
+    emitPictureQuad(overlayWidth, overlayHeight);
     glColor4f(1, 1, 1, 1);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
@@ -164,12 +168,10 @@ void drawOverlayPicture(int width, int height, float x, float y, int slot) {
 
 // The card bounds are doubles: a frame at 44 469 ms reads as a float just
 // above 44.469 and already shows the first card.
-void drawTitleCards() {
-    double now = musicClock().demoTime;
-    if (now > 44.469 && now < 44.725)
-        drawOverlayPicture(512, 256, 128, 150, guessCardSlot);
-    if (now > 44.725 && now < 45.055)
-        drawOverlayPicture(512, 256, 128, 150, whoisCardSlot);
-    if (now > 45.055 && now < 46)
-        drawOverlayPicture(512, 256, 128, 150, backCardSlot);
+void drawTitleCards(const FrameView& view, const TitleCard* cards, int count) {
+    double now = view.demoTime;
+    for (int i = 0; i < count; ++i) {
+        if (now > cards[i].start && now < cards[i].end)
+            drawOverlayPicture(512, 256, 128, 150, cards[i].slot);
+    }
 }

@@ -12,7 +12,7 @@
 #include "effects/bitmap_text.h"
 #include "effects/feedback_glow.h"
 
-void setupRenderState() {
+void setupRenderState(FrameSize frame) {
     glShadeModel(GL_SMOOTH);
     // The director clears the very first frame with this white and sets black
     // after every clear.
@@ -25,5 +25,5 @@ void setupRenderState() {
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     buildFont();
-    createGlowTextures();
+    createGlowTextures(frame);
 }

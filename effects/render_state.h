@@ -2,4 +2,7 @@
 // with the font lists and the glow textures.
 #pragma once
 
-void setupRenderState();
+#include "effects/frame_size.h"
+
+// The glow's textures are made for frames of this size.
+void setupRenderState(FrameSize frame);

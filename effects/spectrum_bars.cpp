@@ -9,7 +9,6 @@
 #include <GL/gl.h>
 
 #include "effects/overlays.h"
-#include "media/music.h"
 
 static constexpr float barWidth = 20;
 static constexpr float barPitch = 25;
@@ -28,7 +27,7 @@ static void emitBar(float x, float reach) {
     glPopMatrix();
 }
 
-void drawSpectrumBars() {
+void drawSpectrumBars(const FrameView& view) {
     beginOverlayFrame();
     glDisable(GL_TEXTURE_2D);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -36,10 +35,10 @@ void drawSpectrumBars() {
     glEnable(GL_BLEND);
     // The two halves meet at the mirror line without overlapping, so every
     // covered pixel is blended exactly once.
-    for (int i = 0; i < 32; ++i)
-        emitBar(firstBarX + barPitch * i, musicClock().spectrumBands[i] * 80 + 30);
-    for (int i = 0; i < 32; ++i)
-        emitBar(firstBarX + barPitch * i, -30 - musicClock().spectrumBands[i] * 80);
+    for (int i = 0; i < spectrumBandCount; ++i)
+        emitBar(firstBarX + barPitch * i, view.spectrumBands[i] * 80 + 30);
+    for (int i = 0; i < spectrumBandCount; ++i)
+        emitBar(firstBarX + barPitch * i, -30 - view.spectrumBands[i] * 80);
     glColor4f(1, 1, 1, 1);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);

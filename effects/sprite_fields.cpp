@@ -14,7 +14,6 @@
 #include "effects/bitmap_text.h"
 #include "effects/overlays.h"
 #include "media/data_files.h"
-#include "media/music.h"
 #include "media/texture_set.h"
 
 Vec3 spriteField[spriteCount];
@@ -76,9 +75,9 @@ void drawBillboard(Vec3 centre, float halfSize) {
     glEnd();
 }
 
-static float firstPassHalfSize(const FieldLook& look, int i) {
+static float firstPassHalfSize(const FrameView& view, const FieldLook& look, int i) {
     if (look.opening)
-        return static_cast<float>(std::sin(i) + musicClock().spectrumBands[5] * 0.5 + 0.42f);
+        return static_cast<float>(std::sin(i) + view.spectrumBands[5] * 0.5 + 0.42f);
     return static_cast<float>(std::sin(i) + 1.2f);
 }
 
@@ -86,8 +85,8 @@ static float firstPassHalfSize(const FieldLook& look, int i) {
 // heights the first left. The model-view matrix stays put through both, so
 // the axes are read once and each pass's 200 squares go in one batch, in
 // the order they blend.
-static void drawSpritePasses(const FieldLook& look) {
-    double t = musicClock().demoTime;
+static void drawSpritePasses(const FrameView& view, const FieldLook& look) {
+    double t = view.demoTime;
     ViewAxes axes = currentViewAxes();
 
     glBindTexture(GL_TEXTURE_2D, textureSet().slots[look.firstSlot]);
@@ -95,7 +94,7 @@ static void drawSpritePasses(const FieldLook& look) {
     for (int i = 0; i < spriteCount; ++i) {
         Vec3& p = spriteField[i];
         p.y = static_cast<float>(p.y + std::sin(t + p.x) * look.driftStep);
-        emitBillboard(axes, p, firstPassHalfSize(look, i));
+        emitBillboard(axes, p, firstPassHalfSize(view, look, i));
     }
     glEnd();
 
@@ -109,7 +108,7 @@ static void drawSpritePasses(const FieldLook& look) {
     glEnd();
 }
 
-static void drawField(const FieldLook& look) {
+static void drawField(const FrameView& view, const FieldLook& look) {
     glLoadIdentity();
     glTranslatef(look.translationX, 0, -8);
     glPushMatrix();
@@ -118,24 +117,24 @@ static void drawField(const FieldLook& look) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
 
-    drawSpritePasses(look);
+    drawSpritePasses(view, look);
 
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glPopMatrix();
 }
 
-void drawOpeningField(float cuePhase) {
-    drawFullscreenPicture(openingBackgroundSlot);
+void drawOpeningField(const FrameView& view, float cuePhase) {
+    drawFullscreenPicture(view, openingBackgroundSlot);
     FieldLook look;
-    look.translationX = static_cast<float>(10 * std::sin(static_cast<double>(cuePhase)) +
-                                           2.0 * musicClock().demoTime);
+    look.translationX =
+        static_cast<float>(10 * std::sin(static_cast<double>(cuePhase)) + 2.0 * view.demoTime);
     look.firstSlot = blockSpriteSlot;
     look.secondSlot = orbSpriteSlot;
     look.driftStep = 1.0 / 300.0;
     look.secondHalfSize = 0.2f;
     look.opening = true;
-    drawField(look);
+    drawField(view, look);
 }
 
 int32_t greetingLineX(float cuePhase, float t) {
@@ -144,19 +143,18 @@ int32_t greetingLineX(float cuePhase, float t) {
     return static_cast<int32_t>(x); // toward zero
 }
 
-void drawGreetingField(float cuePhase) {
+void drawGreetingField(const FrameView& view, float cuePhase) {
     // Used by the next frame's clear: the sprites then multiply onto white.
     glClearColor(1, 1, 1, 1);
     FieldLook look;
-    look.translationX =
-        static_cast<float>(10 * std::sin(static_cast<double>(cuePhase)) +
-                           (static_cast<double>(musicClock().demoTime) - 120) * -2 + 70);
+    look.translationX = static_cast<float>(10 * std::sin(static_cast<double>(cuePhase)) +
+                                           (static_cast<double>(view.demoTime) - 120) * -2 + 70);
     look.firstSlot = greetingSpriteSlot;
     look.secondSlot = greetingSpriteSlot;
     look.driftStep = 0.005;
     look.secondHalfSize = 1.0f;
     look.opening = false;
-    drawField(look);
+    drawField(view, look);
 
-    printText(greetingLineX(cuePhase, musicClock().demoTime), 200, greetingLine, 0, 2.0f);
+    printText(greetingLineX(cuePhase, view.demoTime), 200, greetingLine, 0, 2.0f);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "effects/frame_view.h"
 #include "media/vec3.h"
 
 constexpr int spriteCount = 200;
@@ -13,8 +14,8 @@ extern const char greetingLine[];
 
 void seedSpriteField();
 void drawBillboard(Vec3 centre, float halfSize);
-void drawOpeningField(float cuePhase);
-void drawGreetingField(float cuePhase);
+void drawOpeningField(const FrameView& view, float cuePhase);
+void drawGreetingField(const FrameView& view, float cuePhase);
 
 // Where the greeting line starts in the 640 x 480 text frame at time t:
 // it enters from the right at 100 units per second, jolted by the cue.

@@ -6,7 +6,6 @@
 #include <GL/gl.h>
 
 #include "media/data_files.h"
-#include "media/music.h"
 #include "media/video_stream.h"
 
 // Frames per millisecond in single precision: a little above 1/60, so a time
@@ -33,9 +32,9 @@ static void drawScreenQuad() {
     glEnd();
 }
 
-void drawVideoScreen(float start) {
+void drawVideoScreen(const FrameView& view, float start) {
     glEnable(GL_TEXTURE_2D);
-    uploadVideoFrame(videoFrameAt(start, musicClock().demoTime));
+    uploadVideoFrame(videoFrameAt(start, view.demoTime));
     glBindTexture(GL_TEXTURE_2D, videoTexture());
     glLoadIdentity();
     drawScreenQuad();

@@ -137,8 +137,7 @@ void enableSpectrum() {
 }
 
 void updateDemoTime() {
-    int32_t ms = platformMusicStreamMs(player.stream);
-    current.demoTime = static_cast<float>(ms) * 0.001f;
+    current.demoTime = demoTimeAt(platformMusicStreamMs(player.stream));
 }
 
 void updateSpectrumBands() {

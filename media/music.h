@@ -15,6 +15,13 @@ struct MusicClock {
 
 const MusicClock& musicClock();
 
+// The show's time at a stream position: whole milliseconds times the
+// single-precision 0.001, so 60 000 ms reads 60.0000038 and 171 000 ms is
+// already past 171.
+inline float demoTimeAt(int32_t ms) {
+    return static_cast<float>(ms) * 0.001f;
+}
+
 // Starts reading and decoding the track on a thread of its own, so that it
 // overlaps whatever loads before startMusic; nothing is reported until then.
 void beginPreparingMusic();

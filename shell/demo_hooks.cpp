@@ -16,12 +16,12 @@
 #include "media/video_stream.h"
 #include "timeline/scene_director.h"
 
-bool demoInit() {
+bool demoInit(FrameSize frame) {
     beginPreparingMusic();
     loadMeshSet();
     seedSpriteField();
     initVideo();
-    setupRenderState();
+    setupRenderState(frame);
     loadTextureSet();
     if (!startMusic())
         return false;
@@ -29,8 +29,8 @@ bool demoInit() {
     return true;
 }
 
-bool demoDraw() {
-    bool showGoesOn = directFrame();
+bool demoDraw(FrameSize frame) {
+    bool showGoesOn = directFrame(frame);
     glFlush();
     return showGoesOn;
 }

@@ -2,9 +2,11 @@
 // window and its context exist, then draw once per frame.
 #pragma once
 
+#include "effects/frame_size.h"
+
 // The initialisation sequence; false when the show cannot run (its music is
 // missing or broken, already reported).
-bool demoInit();
-// One frame, drawn and flushed; false once the show is over, and that frame
-// is not to be shown.
-bool demoDraw();
+bool demoInit(FrameSize frame);
+// One frame of that size, drawn and flushed; false once the show is over,
+// and that frame is not to be shown.
+bool demoDraw(FrameSize frame);

@@ -23,8 +23,8 @@ bool startWindowSystem() {
 static WindowOutcome openFullScreen(const WindowConfig& config) {
     WindowOutcome outcome = WindowOutcome::modeRefused;
     if (platformFindDisplayMode(config.width, config.height, config.bitsPerPixel))
-        outcome = platformOpenWindow(
-            WindowRequest{config.title, config.width, config.height, true});
+        outcome =
+            platformOpenWindow(WindowRequest{config.title, config.width, config.height, true});
     if (outcome == WindowOutcome::modeRefused)
         platformWarningBox("Mode Switch Failed.\nRunning In Windowed Mode.");
     else if (outcome == WindowOutcome::opened)
@@ -39,8 +39,8 @@ bool openDisplayWindow(const WindowConfig& config, ShellState& shell) {
     // Windowed or not, the drawing area is width x height with the window's
     // outer top-left corner at the screen's top-left.
     if (outcome == WindowOutcome::modeRefused)
-        outcome = platformOpenWindow(
-            WindowRequest{config.title, config.width, config.height, false});
+        outcome =
+            platformOpenWindow(WindowRequest{config.title, config.width, config.height, false});
     if (outcome != WindowOutcome::opened)
         return false;
     shell.visible = true;

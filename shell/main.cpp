@@ -71,7 +71,7 @@ static void findDataFolder() {
 
 // Takes every waiting event, then draws a frame while the window is visible
 // and sleeps while it is not.
-static ShowEnd runFrames(ShellState& shell) {
+static ShowEnd runFrames(ShellState& shell, FrameSize frame) {
     for (;;) {
         WindowEvent event;
         if (platformPollEvent(event)) {
@@ -85,7 +85,7 @@ static ShowEnd runFrames(ShellState& shell) {
             continue;
         }
         demoUpdate(shell);
-        if (!demoDraw())
+        if (!demoDraw(frame))
             return ShowEnd::over;
         platformSwapBuffers();
         traceFrame();
@@ -104,9 +104,11 @@ static ShowEnd runShow(ShellState& shell) {
         platformWarningBox("Error Creating OpenGL Window");
         return ShowEnd::noWindow;
     }
-    if (!demoInit())
+    // The show draws its frames at the size the display was asked for.
+    FrameSize frame{config.width, config.height};
+    if (!demoInit(frame))
         return ShowEnd::noMusic;
-    return runFrames(shell);
+    return runFrames(shell, frame);
 }
 
 static int exitCodeOf(ShowEnd end) {

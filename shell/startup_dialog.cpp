@@ -19,8 +19,8 @@ static void writeChoice(PlatformDialog* dialog, WindowConfig& config) {
     if (!platformDialogToggleOn(dialog, fullScreenToggle))
         config.fullscreen = false;
     config.bitsPerPixel = 32;
-    config.width = frameWidth;
-    config.height = frameHeight;
+    config.width = showFrameSize.width;
+    config.height = showFrameSize.height;
 }
 
 static bool onStartupButton(PlatformDialog* dialog, int button, void* context) {

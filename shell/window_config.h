@@ -15,5 +15,5 @@ struct WindowConfig {
 };
 
 // What stands when the start-up dialog cannot be shown.
-inline constexpr WindowConfig defaultWindowConfig{"Vantrel Engine", frameWidth, frameHeight, 32,
-                                                  true};
+inline constexpr WindowConfig defaultWindowConfig{"Vantrel Engine", showFrameSize.width,
+                                                  showFrameSize.height, 32, true};

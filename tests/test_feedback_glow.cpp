@@ -43,9 +43,19 @@ class FeedbackGlow : public GlTest {
   protected:
     static void SetUpTestSuite() {
         GlTest::SetUpTestSuite();
-        createGlowTextures();
+        createGlowTextures(showFrameSize);
     }
 };
+
+constexpr RowBand wholeFrame{0, GlTest::height};
+
+// The glow over an 800 x 600 frame that keeps the given rows.
+void glow(float radius, float passes, float layers, float gain, RowBand rows = wholeFrame) {
+    FrameView view{};
+    view.size = showFrameSize;
+    view.glowRows = rows;
+    drawFeedbackGlow(view, GlowSettings{radius, passes, layers, gain});
+}
 
 // The glow half texel (200, 150) is the mean of frame pixels 400..401 x 300..301.
 constexpr int blockX = 400;
@@ -58,7 +68,7 @@ constexpr int texelY = 150;
 void glowWhiteBlock(float radius, float gain) {
     fillScreen(0);
     fillBox(blockX, blockY, 2, 2, 255);
-    drawFeedbackGlow(radius, 1, 1, gain);
+    glow(radius, 1, 1, gain);
 }
 
 // The frame pixel whose sample lies three quarters on half texel (tx, ty) and
@@ -67,14 +77,14 @@ int glowAtTexel(int tx, int ty) {
     return greyAt(2 * tx + 1, 2 * ty + 1);
 }
 
-struct GlowSettings {
+struct GlowCase {
     float radius, passes, layers, gain;
 };
 
 // The parameter sets the show's scenes glow with (loud music for the gains
 // that follow it).
-constexpr GlowSettings timelineGlows[] = {{2, 1, 2, 1},    {1, 1, 1, 1},    {3, 0, 3, 0.8f},
-                                          {1, 1, 2, 0.7f}, {2, 1, 2, 1.5f}, {1, 1, 2, 0.8f}};
+constexpr GlowCase timelineGlows[] = {{2, 1, 2, 1},    {1, 1, 1, 1},    {3, 0, 3, 0.8f},
+                                      {1, 1, 2, 0.7f}, {2, 1, 2, 1.5f}, {1, 1, 2, 0.8f}};
 
 // Rows [first, first + count) of a frame in frame-buffer terms, as frame() gives them.
 std::vector<uint8_t> frameRows(const std::vector<uint8_t>& frame, int first, int count) {
@@ -87,10 +97,10 @@ std::vector<uint8_t> frameRows(const std::vector<uint8_t>& frame, int first, int
 } // namespace
 
 TEST_F(FeedbackGlow, BlackStaysBlackAndWhiteStaysWhite) {
-    for (const GlowSettings& p : timelineGlows) {
+    for (const GlowCase& p : timelineGlows) {
         for (int grey : {0, 255}) {
             fillScreen(grey);
-            drawFeedbackGlow(p.radius, p.passes, p.layers, p.gain);
+            glow(p.radius, p.passes, p.layers, p.gain);
             std::vector<uint8_t> frame = GlTest::frame();
             size_t off = 0;
             for (uint8_t v : frame)
@@ -157,7 +167,7 @@ TEST_F(FeedbackGlow, MultiplyPassesRaiseTheFrameToAPower) {
     } cases[] = {{0, 64 + 64}, {1, 64 + 16}, {1.7f, 64 + 16}, {2, 64 + 4}, {-1, 64 + 64}};
     for (const Case& c : cases) {
         fillScreen(64);
-        drawFeedbackGlow(0, c.passes, 1, 1);
+        glow(0, c.passes, 1, 1);
         EXPECT_NEAR(greyAt(400, 300), c.expected, 1) << "passes " << c.passes;
         EXPECT_NEAR(greyAt(0, 0), c.expected, 1) << "passes " << c.passes;
     }
@@ -170,7 +180,7 @@ TEST_F(FeedbackGlow, LayersAreLaidOncePlusOncePerWholeNumberBelowTheCount) {
     } cases[] = {{1, 1}, {2, 2}, {2.5f, 3}, {3, 3}, {3.01f, 4}, {0, 1}, {-2, 1}, {1.5f, 2}};
     for (const Case& c : cases) {
         fillScreen(32);
-        drawFeedbackGlow(0, 0, c.layers, 1);
+        glow(0, 0, c.layers, 1);
         EXPECT_NEAR(greyAt(400, 300), 32 + 32 * c.count, 1) << "layers " << c.layers;
     }
 }
@@ -184,7 +194,7 @@ TEST_F(FeedbackGlow, AFractionalRadiusWeakensEveryTap) {
     } cases[] = {{2, 120 + 120}, {2.5f, 120 + 83}, {0.5f, 120 + 30}};
     for (const Case& c : cases) {
         fillScreen(120);
-        drawFeedbackGlow(c.radius, 0, 1, 1);
+        glow(c.radius, 0, 1, 1);
         EXPECT_NEAR(greyAt(400, 300), c.expected, 3) << "radius " << c.radius;
     }
 }
@@ -195,7 +205,7 @@ TEST_F(FeedbackGlow, AFractionalRadiusWeakensEveryTap) {
 TEST_F(FeedbackGlow, TheBorderIsClampedNotFaded) {
     fillScreen(0);
     fillBox(0, 0, 40, 600, 100);
-    drawFeedbackGlow(2, 0, 1, 1);
+    glow(2, 0, 1, 1);
     for (int y : {0, 1, 300, 598, 599}) {
         EXPECT_NEAR(greyAt(0, y), 200, 2) << "row " << y;
         EXPECT_NEAR(greyAt(20, y), 200, 2) << "row " << y;
@@ -213,12 +223,12 @@ TEST_F(FeedbackGlow, TheSameFrameGivesTheSameResultEveryCall) {
             fillBox(37 * i + 5, 29 * i + 3, 11 + 3 * i, 7 + 5 * i, 40 + 17 * i);
     };
     drawPattern();
-    drawFeedbackGlow(2, 1, 2, 1);
+    glow(2, 1, 2, 1);
     std::vector<uint8_t> first = GlTest::frame();
     drawPattern();
-    drawFeedbackGlow(3, 0, 3, 1.1f);
+    glow(3, 0, 3, 1.1f);
     drawPattern();
-    drawFeedbackGlow(2, 1, 2, 1);
+    glow(2, 1, 2, 1);
     EXPECT_TRUE(first == GlTest::frame());
 }
 
@@ -237,17 +247,15 @@ TEST_F(FeedbackGlow, KeptRowsAreGlowedAsTheWholeFrameIs) {
             }
             fillBox(100, band.first, 200, band.count, 180);
         };
-        for (const GlowSettings& p : timelineGlows) {
+        for (const GlowCase& p : timelineGlows) {
             drawPattern();
-            drawFeedbackGlow(p.radius, p.passes, p.layers, p.gain);
+            glow(p.radius, p.passes, p.layers, p.gain);
             std::vector<uint8_t> whole = frameRows(GlTest::frame(), band.first, band.count);
             // What the textures keep of another frame must not show in the band.
             fillScreen(255);
-            drawFeedbackGlow(p.radius, p.passes, p.layers, p.gain);
+            glow(p.radius, p.passes, p.layers, p.gain);
             drawPattern();
-            keepGlowRows(band.first, band.count);
-            drawFeedbackGlow(p.radius, p.passes, p.layers, p.gain);
-            keepGlowRows(0, GlTest::height);
+            glow(p.radius, p.passes, p.layers, p.gain, {band.first, band.count});
             EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
             EXPECT_TRUE(frameRows(GlTest::frame(), band.first, band.count) == whole)
                 << "rows " << band.first << " + " << band.count << ", radius " << p.radius
@@ -304,7 +312,7 @@ TEST_F(FeedbackGlow, LayersAddUpAsLaidOneByOne) {
     };
     for (float layers : {2.0f, 3.0f, 4.0f, 5.0f, 7.0f, 9.0f}) {
         drawPattern();
-        drawFeedbackGlow(2, 1, layers, 1.2f);
+        glow(2, 1, layers, 1.2f);
         std::vector<uint8_t> glowed = GlTest::frame();
         layTexturesOneByOne(static_cast<int>(layers));
         EXPECT_TRUE(GlTest::frame() == glowed) << "layers " << layers;
@@ -318,9 +326,7 @@ TEST_F(FeedbackGlow, AWindowsFrameBufferIsGlowedAsAnOffScreenOne) {
         fillScreen(30);
         for (int i = 0; i < 16; ++i)
             fillBox(47 * i + 2, 33 * i + 7, 13 + 2 * i, 40 + 9 * i, 250 - 11 * i);
-        keepGlowRows(70, 460);
-        drawFeedbackGlow(3, 0, 3, 1.1f);
-        keepGlowRows(0, GlTest::height);
+        glow(3, 0, 3, 1.1f, {70, 460});
         return frameRows(GlTest::frame(), 70, 460);
     };
     GLint offscreen = 0;
@@ -355,7 +361,7 @@ TEST_F(FeedbackGlow, LeavesTheDocumentedStateBehind) {
     glBindTexture(GL_TEXTURE_2D, texture2d);
     glEnable(GL_TEXTURE_2D);
     fillScreen(64);
-    drawFeedbackGlow(2, 1, 2, 1);
+    glow(2, 1, 2, 1);
     glDisable(GL_TEXTURE_2D);
 
     EXPECT_NEAR(greyAt(400, 300), 64 + 2 * 16, 3);

@@ -39,8 +39,8 @@
 namespace {
 
 constexpr int blockSize = 4;
-constexpr int reducedWidth = frameWidth / blockSize;
-constexpr int reducedHeight = frameHeight / blockSize;
+constexpr int reducedWidth = showFrameSize.width / blockSize;
+constexpr int reducedHeight = showFrameSize.height / blockSize;
 constexpr int blockTolerance = 2;
 constexpr int framesPerSecond = 30;
 
@@ -98,7 +98,8 @@ RgbPicture reduce(const RgbPicture& frame) {
     reduced.width = reducedWidth;
     reduced.height = reducedHeight;
     reduced.rgb.resize(static_cast<size_t>(reducedWidth) * reducedHeight * 3);
-    reduced.ok = frame.ok && frame.width == frameWidth && frame.height == frameHeight;
+    reduced.ok =
+        frame.ok && frame.width == showFrameSize.width && frame.height == showFrameSize.height;
     if (!reduced.ok)
         return reduced;
     for (int by = 0; by < reducedHeight; ++by) {
@@ -107,7 +108,8 @@ RgbPicture reduce(const RgbPicture& frame) {
                 int sum = 0;
                 for (int y = by * blockSize; y < (by + 1) * blockSize; ++y) {
                     for (int x = bx * blockSize; x < (bx + 1) * blockSize; ++x)
-                        sum += frame.rgb[(static_cast<size_t>(y) * frameWidth + x) * 3 + c];
+                        sum +=
+                            frame.rgb[(static_cast<size_t>(y) * showFrameSize.width + x) * 3 + c];
                 }
                 int blockArea = blockSize * blockSize;
                 reduced.rgb[(static_cast<size_t>(by) * reducedWidth + bx) * 3 + c] =
@@ -122,7 +124,8 @@ RgbPicture reduce(const RgbPicture& frame) {
 struct Difference {
     int blocks = 0;
     int largest = 0;
-    int left = frameWidth, top = frameHeight, right = -1, bottom = -1; // frame pixels
+    int left = showFrameSize.width, top = showFrameSize.height, right = -1,
+        bottom = -1; // frame pixels
 };
 
 Difference compare(const RgbPicture& actual, const RgbPicture& reference) {

@@ -151,7 +151,7 @@ TEST_F(MeshScenes, SpikeMeshSitsFiveUnitsAwayAndBandZeroPullsItCloser) {
         float band0 = lowBandAt(c.bandMs);
         EXPECT_NEAR(band0, c.band0, 0.05f);
         setShowTime(46000);
-        drawSpikeScene();
+        drawSpikeScene(showView());
         Matrix mv = modelView();
         EXPECT_EQ(mv.at(0, 3), 0) << band0;
         EXPECT_EQ(mv.at(1, 3), 0) << band0;
@@ -168,7 +168,7 @@ TEST_F(MeshScenes, SpikeMeshTurnsFortyDegreesPerSecondFromTimeZero) {
     } cases[] = {{46000, 40}, {46500, 60}, {54000, 0}};
     for (const Case& c : cases) {
         setShowTime(c.ms);
-        drawSpikeScene();
+        drawSpikeScene(showView());
         Matrix mv = modelView();
         double a = c.degrees * M_PI / 180;
         EXPECT_NEAR(mv.at(0, 0), 0.2 * std::cos(a), 1e-5) << c.ms;
@@ -187,7 +187,7 @@ TEST_F(MeshScenes, OrbitCameraCirclesTheOriginUpsideDownWhileTheAngleIsZero) {
     for (int ms : {94500, 100000, 122900}) {
         setShowTime(ms);
         float t = musicClock().demoTime;
-        drawOrbitScene(0);
+        drawOrbitScene(showView(), 0);
         Matrix mv = modelView();
         double eye[3], forward[3];
         cameraOf(mv, t, eye, forward);
@@ -217,7 +217,7 @@ TEST_F(MeshScenes, OrbitCameraAddsTheAngleInDoublePrecision) {
     for (const Case& c : cases) {
         setShowTime(c.ms);
         float t = musicClock().demoTime;
-        drawOrbitScene(c.a);
+        drawOrbitScene(showView(), c.a);
         double eye[3], forward[3];
         cameraOf(modelView(), t, eye, forward);
         double angle = static_cast<double>(t) + static_cast<double>(c.a);
@@ -245,9 +245,9 @@ TEST_F(MeshScenes, BothScenesLeaveTexturingOnWithTheSphereMapAndGenerationOff) {
         glBindTexture(GL_TEXTURE_2D, 0);
         setShowTime(scene == 0 ? 50000 : 100000);
         if (scene == 0)
-            drawSpikeScene();
+            drawSpikeScene(showView());
         else
-            drawOrbitScene(3000);
+            drawOrbitScene(showView(), 3000);
         SCOPED_TRACE(scene == 0 ? "spike" : "orbit");
         EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
         GLint bound = 0, mode = 0;
@@ -270,7 +270,7 @@ TEST_F(MeshScenes, SpikeSceneDrawsTheMeshWhereItsTransformPutsItSphereMapped) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         double z = lowBandAt(bandMs) - 5.0f;
         setShowTime(54000); // the turn is 2160 degrees: none; the -10 degree tip keeps x
-        drawSpikeScene();
+        drawSpikeScene(showView());
         // Along the middle row the quad lies at z, spanning x -1 .. 1.
         int left = firstPixel(screenX(-1, z)), right = lastPixel(screenX(1, z));
         SCOPED_TRACE(z);

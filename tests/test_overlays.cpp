@@ -4,10 +4,12 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <vector>
 
 #include "effects/overlays.h"
+#include "timeline/show_schedule.h"
 #include "media/music.h"
 #include "media/texture_set.h"
 #include "tests/support/gl_test.h"
@@ -171,7 +173,7 @@ TEST_F(Overlays, BlackoutFadesInHoldsAndFadesOut) {
         glBlendFunc(GL_ONE, GL_ZERO);
         glEnable(GL_BLEND);
         glColor4f(0.5f, 0.25f, 0.125f, 0.75f);
-        drawBlackout(121, 125);
+        drawBlackout(showView(), 121, 125);
         ColourState s = stateNow();
         if (c.draws) {
             expectOpaqueWhite(s);
@@ -285,7 +287,7 @@ TEST_F(Overlays, FullscreenPictureFollowsTheFourthBandInTheFirstSeconds) {
         float band = musicClock().spectrumBands[3];
         EXPECT_NEAR(band, c.level, 0.03f) << "band at " << c.bandMs << " ms";
         int grey = c.pulses ? static_cast<int>(std::lround(std::min(1.0f, band * 5) * 255)) : 255;
-        drawFullscreenPicture(openingBackgroundSlot);
+        drawFullscreenPicture(showView(), openingBackgroundSlot);
         EXPECT_TRUE(near(pixel(0, 0), {grey, grey, grey})) << "at " << c.ms << " ms band " << band;
         EXPECT_TRUE(near(pixel(799, 599), {grey, grey, grey}))
             << "at " << c.ms << " ms band " << band;
@@ -310,7 +312,7 @@ TEST_F(Overlays, TitleCardsFollowTheirWindows) {
     for (const Case& c : cases) {
         fillScreen(0, 0, 0);
         setShowTime(c.ms);
-        drawTitleCards();
+        drawTitleCards(showView(), titleCards, std::size(titleCards));
         // Cards are 512 x 256 with the top-left corner at (128, 150).
         EXPECT_TRUE(near(pixel(128, 150), c.card, 0)) << c.ms << " ms";
         EXPECT_TRUE(near(pixel(639, 405), c.card, 0)) << c.ms << " ms";
@@ -319,6 +321,6 @@ TEST_F(Overlays, TitleCardsFollowTheirWindows) {
     }
     fillScreen(0, 0, 0);
     setShowTime(46000);
-    drawTitleCards();
+    drawTitleCards(showView(), titleCards, std::size(titleCards));
     EXPECT_TRUE(near(pixel(384, 278), {0, 0, 0}, 0)) << "none at 46 000 ms";
 }

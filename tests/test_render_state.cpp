@@ -11,7 +11,7 @@
 using RenderState = GlTest;
 
 TEST_F(RenderState, SetsTheStateTheEffectsTakeForGranted) {
-    setupRenderState();
+    setupRenderState(showFrameSize);
     GLint value = 0;
     glGetIntegerv(GL_SHADE_MODEL, &value);
     EXPECT_EQ(value, GL_SMOOTH);
@@ -46,7 +46,7 @@ TEST_F(RenderState, SetsTheStateTheEffectsTakeForGranted) {
 }
 
 TEST_F(RenderState, TheFirstClearIsWhiteAndEqualDepthPasses) {
-    setupRenderState();
+    setupRenderState(showFrameSize);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     EXPECT_TRUE(near(pixel(400, 300), {255, 255, 255}, 0));
     // Geometry drawn twice at the same depth shows its second pass.
@@ -66,7 +66,7 @@ TEST_F(RenderState, TheFirstClearIsWhiteAndEqualDepthPasses) {
 }
 
 TEST_F(RenderState, GlowTexturesStartBlack) {
-    setupRenderState();
+    setupRenderState(showFrameSize);
     std::vector<uint8_t> texels(800 * 600 * 3, 1);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

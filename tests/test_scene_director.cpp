@@ -35,7 +35,7 @@ constexpr double humStart = 51.0;
 
 bool frameAt(int ms) {
     setManualMusicTime(ms);
-    return demoDraw();
+    return demoDraw(showFrameSize);
 }
 
 void placeShowFiles(const std::string& dir) {
@@ -77,8 +77,8 @@ class SceneDirector : public GlTest {
         std::vector<char> home(4096);
         ASSERT_NE(getcwd(home.data(), home.size()), nullptr);
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        reshapeViewport(frameWidth, frameHeight);
-        ASSERT_TRUE(demoInit());
+        reshapeViewport(showFrameSize.width, showFrameSize.height);
+        ASSERT_TRUE(demoInit(showFrameSize));
         ASSERT_EQ(chdir(home.data()), 0);
     }
 
@@ -86,8 +86,8 @@ class SceneDirector : public GlTest {
     // projection, the render state and the white first clear.
     void SetUp() override {
         GlTest::SetUp();
-        reshapeViewport(frameWidth, frameHeight);
-        setupRenderState();
+        reshapeViewport(showFrameSize.width, showFrameSize.height);
+        setupRenderState(showFrameSize);
     }
 
     static void expectLetterbox(const std::vector<uint8_t>& frame, const char* when) {

@@ -82,7 +82,7 @@ void expectBarReach(int i, float level) {
 TEST_F(SpectrumBars, SilenceGivesThirtyTwoBarsSixtyTall) {
     for (float band : musicClock().spectrumBands)
         ASSERT_EQ(band, 0.0f);
-    drawSpectrumBars();
+    drawSpectrumBars(showView());
     for (int i = 0; i < 32; ++i) {
         int left = 2 + 25 * i;
         for (int x : {left, left + 10, left + 19}) {
@@ -105,7 +105,7 @@ TEST_F(SpectrumBars, EachBarReachesItsOwnLevel) {
         SCOPED_TRACE(bandMs);
         glClear(GL_COLOR_BUFFER_BIT);
         takeSpectrumAt(bandMs);
-        drawSpectrumBars();
+        drawSpectrumBars(showView());
         for (int i = 0; i < 32; ++i)
             expectBarReach(i, musicClock().spectrumBands[i]);
     }
@@ -120,7 +120,7 @@ TEST_F(SpectrumBars, EachBarReachesItsOwnLevel) {
     takeSpectrumAt(fullBandMs);
     ASSERT_EQ(musicClock().spectrumBands[fullBand], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    drawSpectrumBars();
+    drawSpectrumBars(showView());
     int x = 2 + 25 * fullBand + 10;
     EXPECT_TRUE(near(pixel(x, 210), barOnBlack));
     EXPECT_TRUE(near(pixel(x, 429), barOnBlack));
@@ -132,7 +132,7 @@ TEST_F(SpectrumBars, BlendSixTenthsRedOverTheFrameOnce) {
     glClearColor(1, 1, 1, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0, 0, 0, 0);
-    drawSpectrumBars();
+    drawSpectrumBars(showView());
     // Each half is blended once, also where the halves meet at y = 320.
     for (int y : {290, 319, 320, 349})
         EXPECT_TRUE(near(pixel(12, y), {255, 102, 102})) << "y " << y;
@@ -149,7 +149,7 @@ TEST_F(SpectrumBars, DrawUntexturedAndLeaveTheDocumentedState) {
     GLfloat projection[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
 
-    drawSpectrumBars();
+    drawSpectrumBars(showView());
 
     EXPECT_TRUE(near(pixel(12, 320), barOnBlack));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));

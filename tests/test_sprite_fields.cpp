@@ -110,9 +110,9 @@ TEST_F(SpriteFields, DriftAccumulatesFrameByFrameAndSurvivesABackwardSeek) {
         setShowTime(ms);
         float t = musicClock().demoTime;
         if (greeting)
-            drawGreetingField(0);
+            drawGreetingField(showView(), 0);
         else
-            drawOpeningField(0);
+            drawOpeningField(showView(), 0);
         for (Vec3& p : expected)
             p = driftedOnce(p, t, greeting ? 0.005 : 1.0 / 300.0);
     };
@@ -227,7 +227,7 @@ TEST_F(SpriteFields, OpeningFieldMultipliesBothPassesOntoTheFrame) {
     clearTo(1);
     isolateFirstSprite(Vec3{-22, 0, 0}); // the field sits at x = 2 t = 22
 
-    drawOpeningField(0);
+    drawOpeningField(showView(), 0);
 
     int outerLeft = firstPixel(screenX(-half, -8)), outerRight = lastPixel(screenX(half, -8));
     int innerLeft = firstPixel(screenX(-0.2, -8)), innerRight = lastPixel(screenX(0.2, -8));
@@ -256,7 +256,7 @@ TEST_F(SpriteFields, GreetingFieldDrawsBothPassesWithSlotFourAndSetsAWhiteClear)
     clearTo(1);
     isolateFirstSprite(Vec3{-62, 0, 0});
 
-    drawGreetingField(0);
+    drawGreetingField(showView(), 0);
 
     EXPECT_TRUE(near(pixel(400, 300), Rgb{64, 64, 64}, 2));
     int innerRight = lastPixel(screenX(1, -8)), outerRight = lastPixel(screenX(1.2, -8));
@@ -280,7 +280,7 @@ TEST_F(SpriteFields, OpeningFieldLeavesItsStateAndTranslationBehind) {
     seedSpriteField();
     setShowTime(20000);
     const float cuePhase = 4321;
-    drawOpeningField(cuePhase);
+    drawOpeningField(showView(), cuePhase);
 
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
@@ -314,7 +314,7 @@ TEST_F(SpriteFields, GreetingFieldSlidesLeftFromItsStartAndKeepsTheDepthTestOn) 
     } cases[] = {{123000, 0, 64}, {163000, 0, -16}, {140000, 777, 10 * std::sin(777.0) + 30}};
     for (const Case& c : cases) {
         setShowTime(c.ms);
-        drawGreetingField(c.cuePhase);
+        drawGreetingField(showView(), c.cuePhase);
         GLfloat m[16];
         glGetFloatv(GL_MODELVIEW_MATRIX, m);
         EXPECT_NEAR(m[12], c.x, 1e-4) << c.ms << " ms";
@@ -358,7 +358,7 @@ TEST_F(SpriteFields, GreetingFieldScrollsItsLineThroughTheBitmapText) {
     // frame, 32 units per character, between y = 200 and 232: pixel rows 310
     // to 350. The sprites, untextured, multiply onto the black frame.
     setShowTime(140000);
-    drawGreetingField(0);
+    drawGreetingField(showView(), 0);
 
     int lit = 0, checked = 0;
     for (int k = 0; k < 99; ++k) {

@@ -132,7 +132,7 @@ TEST_F(GlTest, VideoScreenShowsTheFrameOfTheMomentUprightOnItsQuad) {
     glEnable(GL_DEPTH_TEST);
     setShowTime(60000);
 
-    drawVideoScreen(clipStartSeconds);
+    drawVideoScreen(showView(), clipStartSeconds);
 
     // 22 x 10.6 units at depth 20: about 797 x 384 pixels, centred.
     int left = firstPixel(screenX(-11, -20)), right = lastPixel(screenX(11, -20));

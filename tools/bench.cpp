@@ -53,6 +53,7 @@
 #include "shell/demo_hooks.h"
 #include "shell/display_window.h"
 #include "shell/window_events.h"
+#include "timeline/show_schedule.h"
 
 // ---------------------------------------------------------------------------
 // The allocation hook: malloc, calloc and realloc counted on the show's
@@ -140,19 +141,7 @@ extern "C" void* realloc(void* pointer, size_t size) {
 // ---------------------------------------------------------------------------
 // The scenes, by the director's windows (seconds of show time).
 
-struct BenchScene {
-    const char* name;
-    double start, end;
-};
-
-static const BenchScene benchScenes[] = {
-    {"opening-field", 0, 44}, {"title-cards", 44, 46},  {"spike-scene", 46, 57},
-    {"video", 57, 94},        {"orbit-scene", 94, 123}, {"greeting-field", 123, 163},
-    {"credits", 163, 171},
-};
-
 constexpr double benchFps = 60;
-constexpr double showEndSeconds = 171;
 
 static const char usageText[] =
     "usage: vantrel-bench [--data DIR] [--frames N] [--path window|offscreen|both]\n"
@@ -314,7 +303,7 @@ static double timeShowFrame(int32_t ms) {
     setManualMusicTime(ms);
     auto start = std::chrono::steady_clock::now();
     demoUpdate(run.shell);
-    demoDraw();
+    demoDraw(showFrameSize);
     swapAndFinish();
     double frameMs = msSince(start);
     if (timesOut != nullptr)
@@ -333,9 +322,9 @@ static void openPath(bool window) {
             fail("no window can be had (no display? run it under xvfb-run)");
     } else {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (!platformCreateOffscreenGL(frameWidth, frameHeight))
+        if (!platformCreateOffscreenGL(showFrameSize.width, showFrameSize.height))
             fail("no OpenGL context can be had (no display? run it under xvfb-run)");
-        reshapeViewport(frameWidth, frameHeight);
+        reshapeViewport(showFrameSize.width, showFrameSize.height);
     }
 }
 
@@ -356,14 +345,14 @@ static void benchBareFrames() {
 
 // Frame i of a scene's run: 60 per second from one second into its window,
 // round again from there when the window ends first.
-static int32_t sceneFrameMs(const BenchScene& scene, int i) {
+static int32_t sceneFrameMs(const ScheduledScene& scene, int i) {
     double first = scene.start + 1;
     double span = std::min(scene.end, showEndSeconds) - first;
     int perRound = std::max(1, static_cast<int>(std::floor(span * benchFps)));
     return static_cast<int32_t>(std::llround(first * 1000 + (i % perRound) * 1000 / benchFps));
 }
 
-static void benchScene(const BenchScene& scene) {
+static void benchScene(const ScheduledScene& scene) {
     // Each count is the most in one frame after the first.
     std::vector<double> ms;
     long mostAllocations[callerCount] = {};
@@ -398,7 +387,7 @@ static void benchScene(const BenchScene& scene) {
             drainEvents();
         setManualMusicTime(sceneFrameMs(scene, i));
         demoUpdate(run.shell);
-        demoDraw();
+        demoDraw(showFrameSize);
         auto swapStart = std::chrono::steady_clock::now();
         swapAndFinish();
         for (int pass = 0; pass < framePassCount; ++pass)
@@ -424,7 +413,7 @@ static void benchWholeShow() {
     std::vector<double> ms;
     for (int frame = 0;; ++frame) {
         int32_t at = static_cast<int32_t>(std::llround(frame * 1000 / benchFps));
-        if (static_cast<float>(at) * 0.001f > static_cast<float>(showEndSeconds))
+        if (showIsOver(demoTimeAt(at)))
             break;
         ms.push_back(timeShowFrame(at));
     }
@@ -439,7 +428,7 @@ static int runPath(bool window) {
     openPath(window);
     double openMs = msSince(opening);
     auto initialising = std::chrono::steady_clock::now();
-    if (!demoInit())
+    if (!demoInit(showFrameSize))
         return 1;
     double initMs = msSince(initialising);
     mapCodeRanges();
@@ -448,7 +437,7 @@ static int runPath(bool window) {
         auto drawing = std::chrono::steady_clock::now();
         drainEvents();
         demoUpdate(run.shell);
-        demoDraw();
+        demoDraw(showFrameSize);
         swapAndFinish();
         double firstFrameMs = msSince(drawing);
         std::printf("startup %.0f\n", msSinceProcessStart());
@@ -464,7 +453,7 @@ static int runPath(bool window) {
         benchWholeShow();
     } else {
         benchBareFrames();
-        for (const BenchScene& scene : benchScenes)
+        for (const ScheduledScene& scene : showSchedule)
             benchScene(scene);
     }
     if (timesOut != nullptr)
@@ -483,14 +472,14 @@ static int runAudio() {
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     platformSendWarningsToStderrOnly(true);
-    if (!platformCreateOffscreenGL(frameWidth, frameHeight))
+    if (!platformCreateOffscreenGL(showFrameSize.width, showFrameSize.height))
         fail("no OpenGL context can be had (no display? run it under xvfb-run)");
-    reshapeViewport(frameWidth, frameHeight);
-    if (!demoInit())
+    reshapeViewport(showFrameSize.width, showFrameSize.height);
+    if (!demoInit(showFrameSize))
         return 1;
     auto start = std::chrono::steady_clock::now();
     int frames = 0;
-    while (demoDraw() && msSince(start) < 600000)
+    while (demoDraw(showFrameSize) && msSince(start) < 600000)
         ++frames;
     glFinish();
     SoundCallbackStats stats = platformSoundCallbackStats();

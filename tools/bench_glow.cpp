@@ -19,18 +19,7 @@
 #include "effects/feedback_glow.h"
 #include "effects/frame_size.h"
 #include "platform/window.h"
-
-struct GlowSettings {
-    const char* scene;
-    float blurRadius, multiplyPasses, glowLayers, blurGain;
-};
-
-// The spectrum term of the music-driven gains is taken at 0.
-static const GlowSettings timelineGlows[] = {
-    {"opening field", 2, 1, 2, 1},  {"title cards", 1, 1, 1, 1},
-    {"spike scene", 3, 0, 3, 0.8f}, {"video", 1, 1, 2, 0.7f},
-    {"orbit scene", 2, 1, 2, 1.0f}, {"greeting, credits", 1, 1, 2, 0.8f},
-};
+#include "timeline/show_schedule.h"
 
 static GLuint makePatternTexture() {
     std::vector<unsigned char> rgb(256 * 256 * 3);
@@ -79,21 +68,28 @@ static double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The whole frame glowed; the spectrum term of the music-driven gains is
+// taken at 0.
+static void drawGlow(const GlowSettings& glow) {
+    FrameView view{};
+    view.size = showFrameSize;
+    view.glowRows = {0, showFrameSize.height};
+    drawFeedbackGlow(view, glow);
+}
+
 // Milliseconds per frame of the scene alone, or of the scene and one glow.
 static double msPerFrame(GLuint texture, const GlowSettings* glow, int calls) {
     for (int i = 0; i < 10; ++i) {
         drawSceneFrame(texture);
         if (glow != nullptr)
-            drawFeedbackGlow(glow->blurRadius, glow->multiplyPasses, glow->glowLayers,
-                             glow->blurGain);
+            drawGlow(*glow);
     }
     glFinish();
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < calls; ++i) {
         drawSceneFrame(texture);
         if (glow != nullptr)
-            drawFeedbackGlow(glow->blurRadius, glow->multiplyPasses, glow->glowLayers,
-                             glow->blurGain);
+            drawGlow(*glow);
         // Drained every frame, as a buffer swap would.
         glFinish();
     }
@@ -107,9 +103,9 @@ int main(int argc, char** argv) {
                      "usage: vantrel-bench-glow [CALLS]   (CALLS a whole number above 0)\n");
         return 2;
     }
-    if (!platformCreateOffscreenGL(frameWidth, frameHeight))
+    if (!platformCreateOffscreenGL(showFrameSize.width, showFrameSize.height))
         return 1;
-    createGlowTextures();
+    createGlowTextures(showFrameSize);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     GLuint texture = makePatternTexture();
@@ -117,20 +113,24 @@ int main(int argc, char** argv) {
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("LP_NUM_THREADS: %s\n", threads != nullptr ? threads : "(default)");
-    std::printf("calls per figure: %d, frame %dx%d\n", calls, frameWidth, frameHeight);
+    std::printf("calls per figure: %d, frame %dx%d\n", calls, showFrameSize.width,
+                showFrameSize.height);
     // The best of three rounds, since the machine may be shared.
     double sceneMs = 1e9;
-    double glowMs[6] = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9};
+    double glowMs[scheduledSceneCount];
+    for (double& ms : glowMs)
+        ms = 1e9;
     for (int round = 0; round < 3; ++round) {
         sceneMs = std::min(sceneMs, msPerFrame(texture, nullptr, calls));
-        for (int i = 0; i < 6; ++i)
-            glowMs[i] = std::min(glowMs[i], msPerFrame(texture, &timelineGlows[i], calls));
+        for (int i = 0; i < scheduledSceneCount; ++i)
+            glowMs[i] =
+                std::min(glowMs[i], msPerFrame(texture, &showSchedule[i].glow.settings, calls));
     }
     std::printf("%-20s %8.3f ms per frame (the test scene alone)\n", "scene only", sceneMs);
-    for (int i = 0; i < 6; ++i) {
-        const GlowSettings& glow = timelineGlows[i];
+    for (int i = 0; i < scheduledSceneCount; ++i) {
+        const GlowSettings& glow = showSchedule[i].glow.settings;
         std::printf("%-20s %8.3f ms per glow call  (r %.0f, passes %.0f, layers %.0f)\n",
-                    glow.scene, glowMs[i] - sceneMs, glow.blurRadius, glow.multiplyPasses,
+                    showSchedule[i].name, glowMs[i] - sceneMs, glow.blurRadius, glow.multiplyPasses,
                     glow.glowLayers);
     }
     return 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/png_writer.h"
+#include "timeline/show_schedule.h"
 
 constexpr int graphWidth = 1040;
 constexpr int graphHeight = 400;
@@ -22,7 +23,7 @@ constexpr int plotLeft = 40;
 constexpr int plotRight = graphWidth - 16;
 constexpr int plotTop = 12;
 constexpr int plotBottom = graphHeight - 28;
-constexpr double showSeconds = 171;
+constexpr double showSeconds = showEndSeconds;
 constexpr double topMs = 50;
 
 struct Rgb {
@@ -86,9 +87,8 @@ static void label(int x, int y, int number, Rgb colour) {
 static void drawFrame() {
     const Rgb grid{225, 225, 225};
     const Rgb ink{60, 60, 60};
-    const double sceneBounds[] = {44, 46, 57, 94, 123, 163};
-    for (double bound : sceneBounds)
-        vertical(xOfSeconds(bound), plotTop, plotBottom, grid);
+    for (int i = 1; i < scheduledSceneCount; ++i)
+        vertical(xOfSeconds(showSchedule[i].start), plotTop, plotBottom, grid);
     for (int ms = 10; ms <= 50; ms += 10) {
         horizontal(yOfMs(ms), plotLeft, plotRight, grid);
         label(plotLeft - 22, yOfMs(ms) - 5, ms, ink);

@@ -38,11 +38,12 @@
 #include "shell/demo_hooks.h"
 #include "shell/display_window.h"
 #include "tools/capture_progress.h"
+#include "timeline/show_schedule.h"
 #include "tools/capture_video.h"
 
 static constexpr double maxFps = 1000;
-// The show is over from this stream time on (see endsTheShow).
-static constexpr long long showEndMs = 171000;
+// The recording's default end, where the show ends.
+static constexpr long long showEndMs = static_cast<long long>(showEndSeconds * 1000);
 // A recorded frame's sides, each even for the 4:2:0 colour of H.264.
 static constexpr int minVideoSide = 16;
 static constexpr int maxVideoSide = 8192;
@@ -73,7 +74,7 @@ static struct {
     bool video = false;
     long long endMs = showEndMs;
     bool haveEnd = false;
-    int width = frameWidth, height = frameHeight;
+    int width = showFrameSize.width, height = showFrameSize.height;
     bool haveSize = false;
 } options;
 
@@ -225,11 +226,10 @@ static long long streamMsOfFrame(long long frame) {
     return options.startMs + std::llround(static_cast<double>(frame) * 1000.0 / options.fps);
 }
 
-// The clock reads whole milliseconds times the single-precision 0.001, so
-// 171 000 ms is already past 171 s, and the director ends the process in
+// 171 000 ms already reads past 171 s, and the director ends the show in
 // the first frame past it before anything can be written.
 static bool endsTheShow(long long ms) {
-    return static_cast<float>(ms) * 0.001f > 171.0f;
+    return showIsOver(demoTimeAt(static_cast<int32_t>(std::min(ms, 1LL << 30))));
 }
 
 struct Request {
@@ -326,20 +326,23 @@ static void checkVideoPath() {
 
 // False after platformWritePng's line on standard error.
 static bool writePng(const std::string& path, const std::vector<uint8_t>& rgbTopDown) {
-    PngPicture picture{frameWidth, frameHeight, 3, rgbTopDown.data(), PngColourTag::untagged};
+    PngPicture picture{showFrameSize.width, showFrameSize.height, 3, rgbTopDown.data(),
+                       PngColourTag::untagged};
     return platformWritePng(path.c_str(), picture);
 }
 
 // The frame as it would be swapped: read from the frame buffer, bottom row
 // first, and turned top row first.
 static std::vector<uint8_t> readFrame() {
-    std::vector<uint8_t> bottomUp(static_cast<size_t>(frameWidth) * frameHeight * 3);
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(showFrameSize.width) * showFrameSize.height *
+                                  3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, frameWidth, frameHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    glReadPixels(0, 0, showFrameSize.width, showFrameSize.height, GL_RGB, GL_UNSIGNED_BYTE,
+                 bottomUp.data());
     std::vector<uint8_t> topDown(bottomUp.size());
-    size_t row = static_cast<size_t>(frameWidth) * 3;
-    for (int y = 0; y < frameHeight; ++y)
-        std::memcpy(&topDown[y * row], &bottomUp[(frameHeight - 1 - y) * row], row);
+    size_t row = static_cast<size_t>(showFrameSize.width) * 3;
+    for (int y = 0; y < showFrameSize.height; ++y)
+        std::memcpy(&topDown[y * row], &bottomUp[(showFrameSize.height - 1 - y) * row], row);
     return topDown;
 }
 
@@ -369,12 +372,12 @@ static void startShow() {
     // Nothing is heard: the clock is driven by hand and the device is a dummy.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     platformSendWarningsToStderrOnly(true);
-    if (!platformCreateOffscreenGL(frameWidth, frameHeight))
+    if (!platformCreateOffscreenGL(showFrameSize.width, showFrameSize.height))
         fail("no OpenGL context can be had (no display? run it under xvfb-run)");
     if (chdir(options.dataDir.c_str()) != 0)
         fail("cannot enter \"" + options.dataDir + "\": " + std::strerror(errno));
-    reshapeViewport(frameWidth, frameHeight);
-    if (!demoInit())
+    reshapeViewport(showFrameSize.width, showFrameSize.height);
+    if (!demoInit(showFrameSize))
         std::exit(1); // the music's failure, already reported
 }
 
@@ -406,7 +409,7 @@ static bool captureFrames(const std::vector<Request>& requests, long long videoF
             return false;
         }
         setManualMusicTime(static_cast<int32_t>(streamMsOfFrame(frame)));
-        demoDraw();
+        demoDraw(showFrameSize);
         bool wanted = frame < videoFrames;
         for (const Request& request : requests)
             wanted = wanted || request.frame == frame;

@@ -38,8 +38,8 @@ bool startVideo(const VideoPlan& plan) {
     video.plan = plan;
     RecordingFormat format{};
     format.container = containerOf(plan.path);
-    format.pictureWidth = frameWidth;
-    format.pictureHeight = frameHeight;
+    format.pictureWidth = showFrameSize.width;
+    format.pictureHeight = showFrameSize.height;
     format.width = plan.width;
     format.height = plan.height;
     format.rateNumerator = plan.rateNumerator;

@@ -56,6 +56,10 @@ void takeSpectrumAt(int32_t ms) {
     updateSpectrumBands();
 }
 
+FrameView showView() {
+    return frameViewOf(musicClock(), showFrameSize);
+}
+
 double bandHz(int band) {
     return band * 44100.0 / 1024;
 }

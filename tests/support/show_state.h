@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/frame_view.h"
 #include "media/data_files.h"
 #include "tests/support/mp3_fixture.h"
 
@@ -26,6 +27,9 @@ void startSilentMusic();
 void setShowTime(int32_t ms);
 // The spectrum a frame at ms leaves for the next: the bands of the track there.
 void takeSpectrumAt(int32_t ms);
+// What the director hands the effects now: the clock's time and bands, an
+// 800 x 600 frame glowed whole.
+FrameView showView();
 // The centre frequency of a spectrum band.
 double bandHz(int band);
 

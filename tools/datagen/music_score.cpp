@@ -23,8 +23,14 @@
 
 #include "cue_times.h"
 #include "show_timing.h"
+#include "timeline/show_schedule.h"
 
 namespace {
+
+// Where a scene's window opens in the show's schedule.
+double sceneStart(SceneId scene) {
+    return scheduledScene(scene).start;
+}
 
 const double sixteenth = beatSeconds / 4;
 
@@ -329,15 +335,16 @@ void stab(Composer& c, double time, ChordName chord, float velocity, int octave 
 
 // 44-46 s: the three title cards, each on its own stab.
 void scoreTitles(Composer& c) {
-    sectionStart(c, 44.0, 1.0f);
-    addCueHit(c, kickVoice, 44.0, 60, 1.0f);
-    addChord(c, padVoice, 44.0, 2.0, Dm, 0.3f, -1);
-    const double cards[3] = {44.469, 44.725, 45.055};
+    const double start = sceneStart(SceneId::titleCards);
+    sectionStart(c, start, 1.0f);
+    addCueHit(c, kickVoice, start, 60, 1.0f);
+    addChord(c, padVoice, start, 2.0, Dm, 0.3f, -1);
     const ChordName chords[3] = {Dm, Bb, A};
     for (int i = 0; i < 3; i++) {
-        stab(c, cards[i], chords[i], 0.85f);
-        addCueHit(c, clapVoice, cards[i], 60, 0.8f, i * 0.3f - 0.3f);
-        addCueHit(c, tomVoice, cards[i], (float)(45 + 3 * i), 0.7f);
+        double card = titleCards[i].start;
+        stab(c, card, chords[i], 0.85f);
+        addCueHit(c, clapVoice, card, 60, 0.8f, i * 0.3f - 0.3f);
+        addCueHit(c, tomVoice, card, (float)(45 + 3 * i), 0.7f);
     }
     add(c, swellVoice, 45.1, 0.9, 60, 0.6f);
     add(c, riserVoice, 45.1, 0.9, 60, 0.35f);
@@ -345,8 +352,8 @@ void scoreTitles(Composer& c) {
 
 // 46-57 s: the chrome mesh; the picture rises from black over the first 4 s.
 void scoreChrome(Composer& c) {
-    const Grid g{46.0};
-    sectionStart(c, 46.0, 0.9f);
+    const Grid g{sceneStart(SceneId::spikeScene)};
+    sectionStart(c, g.anchor, 0.9f);
     const ChordName chords[7] = {Dm, Dm, Gm, Gm, Bb, A, A};
     for (int bar = 0; bar < 7; bar++) {
         drumBar(c, g, bar, heavy, 1.0f, 16, 40);
@@ -403,8 +410,8 @@ void scoreVideo(Composer& c) {
 // 94-123 s: the orbit. The grid's anchor puts the camera cues on sixteenths.
 void scoreOrbit(Composer& c) {
     const Grid g{94.0133};
-    sectionStart(c, 94.0, 1.0f);
-    addCueHit(c, kickVoice, 94.0, 60, 1.0f);
+    sectionStart(c, sceneStart(SceneId::orbitScene), 1.0f);
+    addCueHit(c, kickVoice, sceneStart(SceneId::orbitScene), 60, 1.0f);
     const ChordName cycle[4] = {Dm, Gm, Bb, A};
     std::vector<double> cues = cueTable(1);
     for (int bar = 0; bar < 17; bar++) {
@@ -512,7 +519,7 @@ void scoreGreeting(Composer& c) {
 
 // 163-178 s: the credits and the close.
 void scoreClosing(Composer& c) {
-    const Grid g{163.0};
+    const Grid g{sceneStart(SceneId::credits)};
     addChord(c, padVoice, at(g, 0, 0), 2 * barSeconds, Dm9, 0.3f);
     addChord(c, padVoice, at(g, 2, 0), barSeconds, Bbmaj7, 0.3f);
     addChord(c, padVoice, at(g, 3, 0), barSeconds / 2, Gm7, 0.3f);
