@@ -18,9 +18,13 @@ constexpr int fixedQuantiser = 3;
 // of the type clean.
 constexpr const char* h264Preset = "veryfast";
 constexpr const char* h264Quality = "18";
-// A scene-change threshold no picture reaches: MPEG-4 then starts groups
-// only at the keyframe interval, so that closed groups stay closed.
-constexpr const char* noSceneChanges = "1000000000";
+// Scene-change detection off, so that groups start only at the keyframe
+// interval: FFmpeg's MPEG-4 encoder takes a threshold no picture reaches, x264
+// a threshold of 0.
+constexpr const char* mpeg4NoSceneChanges = "1000000000";
+constexpr const char* h264NoSceneChanges = "0";
+// x264's way of placing B-frames that always places as many as it may.
+constexpr const char* h264EveryBFrame = "0";
 // Sound frames per encoder frame when the encoder takes any number.
 constexpr int anySoundFrameSize = 1024;
 
@@ -149,12 +153,16 @@ static void setQuality(AVCodecContext* encoder, const VideoEncoding& encoding,
     case VideoCodec::xvid:
         encoder->flags |= AV_CODEC_FLAG_QSCALE;
         encoder->global_quality = FF_QP2LAMBDA * fixedQuantiser;
-        if (encoding.codec == VideoCodec::mpeg4 && encoding.closedGroups)
-            av_dict_set(options, "sc_threshold", noSceneChanges, 0);
+        if (encoding.fixedGroups && encoding.codec == VideoCodec::mpeg4)
+            av_dict_set(options, "sc_threshold", mpeg4NoSceneChanges, 0);
         break;
     case VideoCodec::h264:
         av_dict_set(options, "preset", h264Preset, 0);
         av_dict_set(options, "crf", h264Quality, 0);
+        if (encoding.fixedGroups) {
+            av_dict_set(options, "sc_threshold", h264NoSceneChanges, 0);
+            av_dict_set(options, "b_strategy", h264EveryBFrame, 0);
+        }
         break;
     }
 }

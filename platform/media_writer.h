@@ -42,6 +42,10 @@ struct VideoEncoding {
     int keyframeInterval;               // frames; not used by Motion JPEG
     int bFrames;
     bool closedGroups;
+    // Keyframes only at the interval and always bFrames B-frames in a row,
+    // rather than where the encoder finds them worth it (Xvid decides for
+    // itself all the same).
+    bool fixedGroups;
     int threads;           // the encoder's output depends on it, so it is fixed
     bool taggedForPlayers; // BT.709 colour and square pixels stated in the stream
 };

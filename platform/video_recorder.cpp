@@ -149,9 +149,16 @@ static bool openVideoEncoder(Recording* recording) {
     const RecordingFormat& format = recording->format;
     double rate = static_cast<double>(format.rateNumerator) / format.rateDenominator;
     int keyframeInterval = std::max(1, static_cast<int>(std::lround(rate * keyFrameSeconds)));
-    VideoEncoding encoding{
-        VideoCodec::h264, format.width, format.height, format.rateNumerator, format.rateDenominator,
-        keyframeInterval, videoBFrames, false,         videoThreads,         true};
+    VideoEncoding encoding{};
+    encoding.codec = VideoCodec::h264;
+    encoding.width = format.width;
+    encoding.height = format.height;
+    encoding.rateNumerator = format.rateNumerator;
+    encoding.rateDenominator = format.rateDenominator;
+    encoding.keyframeInterval = keyframeInterval;
+    encoding.bFrames = videoBFrames;
+    encoding.threads = videoThreads;
+    encoding.taggedForPlayers = true;
     if (!addVideoStream(recording->file, recording->video, encoding))
         return false;
 

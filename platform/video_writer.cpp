@@ -43,17 +43,21 @@ static const char* formatProblem(const VideoFileFormat& format) {
     return nullptr;
 }
 
+// Groups as asked for, on one thread: the same pictures give the same file
+// on every machine.
 static VideoEncoding encodingOf(const VideoFileFormat& format) {
-    return VideoEncoding{format.codec,
-                         format.width,
-                         format.height,
-                         format.rateNumerator,
-                         format.rateDenominator,
-                         format.keyframeInterval,
-                         format.bFrames,
-                         format.closedGroups,
-                         1,
-                         false};
+    VideoEncoding encoding{};
+    encoding.codec = format.codec;
+    encoding.width = format.width;
+    encoding.height = format.height;
+    encoding.rateNumerator = format.rateNumerator;
+    encoding.rateDenominator = format.rateDenominator;
+    encoding.keyframeInterval = format.keyframeInterval;
+    encoding.bFrames = format.bFrames;
+    encoding.closedGroups = format.closedGroups;
+    encoding.fixedGroups = true;
+    encoding.threads = 1;
+    return encoding;
 }
 
 static const char* containerName(VideoContainer container) {

@@ -27,8 +27,9 @@ struct VideoFileFormat {
     int width, height;
     int rateNumerator, rateDenominator; // frames per second, as a fraction
     // The groups of pictures, for all but motionJpeg: a keyframe every
-    // keyframeInterval frames at the most, up to bFrames B-frames in a row,
-    // and, when closedGroups, no picture refers to one across a keyframe.
+    // keyframeInterval frames, bFrames B-frames in a row (Xvid chooses for
+    // itself how many, up to bFrames) and, when closedGroups, no picture
+    // refers to one across a keyframe.
     int keyframeInterval = 1;
     int bFrames = 0;
     bool closedGroups = false;
