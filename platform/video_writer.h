@@ -12,11 +12,13 @@ struct VideoWriter;
 enum class VideoContainer { avi };
 
 // motionJpeg: full-range 4:2:2, every frame a keyframe. mpeg4 (FFmpeg's
-// MPEG-4 Part 2), xvid (the same through libxvid, which packs each B-frame
-// into one chunk with the picture after it and stores a placeholder chunk in
-// its place, as Xvid and DivX did in AVI files) and h264 (x264): limited-range
-// BT.601 4:2:0 in groups of pictures. All but h264 at a fixed quantiser of 3.
-// The frame width must be even, and for 4:2:0 the height too.
+// MPEG-4 Part 2), xvid (the same through libxvid, which stores B-frames
+// packed, as Xvid and DivX did in AVI files: a B-frame in one chunk with the
+// picture after it, and an empty or placeholder chunk in its own place;
+// libxvid cannot be drained, so B-frames it still holds when the file is
+// finished never reach it) and h264 (x264): limited-range BT.601 4:2:0 in
+// groups of pictures. All but h264 at a fixed quantiser of 3. The frame
+// width must be even, and for 4:2:0 the height too.
 enum class VideoCodec { motionJpeg, mpeg4, xvid, h264 };
 
 enum class PixelOrder { rgb, bgr };

@@ -246,17 +246,25 @@ std::vector<int> playAndJump() {
 
 // Frame n is the n-th picture shown whatever the encoding, so clips with
 // B-frames show what the same clip in MJPEG shows; an empty chunk shows the
-// picture before it.
+// picture before it, unless it stands for a B-frame packed into a later
+// chunk, as Xvid stores them.
 TEST(VideoDecoder, FramesAreCountedInDisplayOrderForEveryEncoding) {
     struct Case {
         const char* name;
         ClipRecipe recipe;
+        // The B-frames libxvid still holds when the clip ends: it cannot be
+        // drained, so they never reach the file.
+        std::vector<int> neverStored;
     };
     const Case cases[] = {
-        {"mpeg4-bframes-open-gop", {VideoCodec::mpeg4, 10, 2, false, {}}},
-        {"mpeg4-bframes-closed-gop", {VideoCodec::mpeg4, 10, 2, true, {}}},
-        {"h264-bframes", {VideoCodec::h264, 10, 3, false, {}}},
-        {"mjpeg-dropped-frames", {VideoCodec::motionJpeg, 1, 0, false, {3, 7, 8, 39}}},
+        {"mpeg4-bframes-open-gop", {VideoCodec::mpeg4, 10, 2, false, {}}, {}},
+        {"mpeg4-bframes-closed-gop", {VideoCodec::mpeg4, 10, 2, true, {}}, {}},
+        {"h264-bframes", {VideoCodec::h264, 10, 3, false, {}}, {}},
+        {"mjpeg-dropped-frames", {VideoCodec::motionJpeg, 1, 0, false, {3, 7, 8, 39}}, {}},
+        // A P- and a B-frame in one chunk, then a placeholder chunk.
+        {"xvid-packed-bframe", {VideoCodec::xvid, 10, 1, false, {}}, {39}},
+        // The same with a B-frame chunk of its own between them.
+        {"xvid-packed-bframes", {VideoCodec::xvid, 10, 2, false, {}}, {38}},
     };
     std::vector<int> frames = playAndJump();
     std::vector<int> reference = numbersShown(mjpegClip(), frames);
@@ -266,10 +274,17 @@ TEST(VideoDecoder, FramesAreCountedInDisplayOrderForEveryEncoding) {
     for (const Case& c : cases) {
         std::string clip = (scratchDirectory() / (std::string(c.name) + ".avi")).string();
         ASSERT_TRUE(writeClip(clip, c.recipe)) << c.name;
+        std::vector<int> stored; // the pictures in the file, in display order
+        for (int n = 0; n < clipFrames; ++n)
+            if (std::count(c.neverStored.begin(), c.neverStored.end(), n) == 0)
+                stored.push_back(n);
         std::vector<int> expected = reference;
-        for (int& n : expected) // a dropped frame shows the one before it
+        for (int& n : expected) {
+            n = stored[std::min<size_t>(n, stored.size() - 1)];
+            // a dropped frame shows the one before it
             while (std::count(c.recipe.dropped.begin(), c.recipe.dropped.end(), n) > 0)
                 --n;
+        }
         std::vector<int> shown = numbersShown(clip, frames);
         ASSERT_EQ(shown.size(), frames.size()) << c.name;
         for (size_t i = 0; i < frames.size(); ++i)
