@@ -28,6 +28,10 @@ constexpr const char* h264EveryBFrame = "0";
 // Sound frames per encoder frame when the encoder takes any number.
 constexpr int anySoundFrameSize = 1024;
 
+AVPixelFormat videoPixelFormat(VideoCodec codec) {
+    return codec == VideoCodec::motionJpeg ? AV_PIX_FMT_YUVJ422P : AV_PIX_FMT_YUV420P;
+}
+
 bool mediaFault(MediaFile& file, const std::string& what, int error) {
     if (!file.problem.empty())
         return false;
@@ -132,12 +136,11 @@ static void setPictureFormat(AVCodecContext* encoder, const VideoEncoding& encod
         encoder->color_primaries = AVCOL_PRI_BT709;
         encoder->color_trc = AVCOL_TRC_BT709;
     }
+    encoder->pix_fmt = videoPixelFormat(encoding.codec);
     if (encoding.codec == VideoCodec::motionJpeg) {
-        encoder->pix_fmt = AV_PIX_FMT_YUVJ422P;
         encoder->color_range = AVCOL_RANGE_JPEG;
         return;
     }
-    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     encoder->color_range = AVCOL_RANGE_MPEG;
     encoder->gop_size = encoding.keyframeInterval;
     encoder->max_b_frames = encoding.bFrames;

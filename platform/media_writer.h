@@ -50,6 +50,9 @@ struct VideoEncoding {
     bool taggedForPlayers; // BT.709 colour and square pixels stated in the stream
 };
 
+// How a codec's pictures are stored: 4:2:2 for Motion JPEG, else 4:2:0.
+AVPixelFormat videoPixelFormat(VideoCodec codec);
+
 // Keeps the first problem and gives false; error, when below 0, is
 // libav's reason.
 bool mediaFault(MediaFile& file, const std::string& what, int error = 0);

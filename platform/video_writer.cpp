@@ -25,10 +25,6 @@ static bool fail(VideoWriter* video) {
     return false;
 }
 
-static bool usesHalfHeightChroma(VideoCodec codec) {
-    return codec != VideoCodec::motionJpeg;
-}
-
 static const char* formatProblem(const VideoFileFormat& format) {
     if (format.width <= 0 || format.height <= 0)
         return "the frame size is empty";
@@ -36,7 +32,7 @@ static const char* formatProblem(const VideoFileFormat& format) {
         return "the frame rate is not positive";
     if (format.width % 2 != 0)
         return "the frame width must be even";
-    if (usesHalfHeightChroma(format.codec) && format.height % 2 != 0)
+    if (videoPixelFormat(format.codec) == AV_PIX_FMT_YUV420P && format.height % 2 != 0)
         return "the frame height must be even for this codec";
     if (format.keyframeInterval <= 0 || format.bFrames < 0)
         return "the keyframe interval must be above 0 and the B-frames 0 or more";
