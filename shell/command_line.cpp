@@ -38,6 +38,7 @@ const OptionDoc showOptionDocs[] = {
      "(nearest up to the largest whole multiple, then linear)"},
     {"data-dir", "DIR", "play the data set in DIR (the folder data/, or the one that holds it)"},
     {"start", "SECONDS", "start the show that far in, from 0 up to its end at 171"},
+    {"paused", nullptr, "hold the first frame, the music not yet playing, until Space"},
     {"loop", nullptr, "start again from the beginning after the end, for ever"},
     {"mute", nullptr, "play without sound, on the silent clock"},
     {"help", nullptr, "show this help and leave"},
@@ -54,6 +55,7 @@ enum OptionId : int {
     optFilter,
     optDataDir,
     optStart,
+    optPaused,
     optLoop,
     optMute,
     optHelp,
@@ -69,6 +71,7 @@ static const struct option longOptions[] = {
     {"filter", required_argument, nullptr, optFilter},
     {"data-dir", required_argument, nullptr, optDataDir},
     {"start", required_argument, nullptr, optStart},
+    {"paused", no_argument, nullptr, optPaused},
     {"loop", no_argument, nullptr, optLoop},
     {"mute", no_argument, nullptr, optMute},
     {"help", no_argument, nullptr, optHelp},
@@ -247,6 +250,9 @@ static bool takeOption(int id, const char* value, ShowOptions& options, std::str
         return true;
     case optStart:
         return parseStart(value, options.startMs, problem);
+    case optPaused:
+        options.paused = true;
+        return true;
     case optLoop:
         options.loop = true;
         return true;

@@ -26,6 +26,7 @@ struct ShowOptions {
     int32_t startMs = 0; // the music sought there before the first frame
     bool loop = false;   // from the start again after the end
     bool mute = false;   // the silent clock, no sound device
+    bool paused = false; // held on the first frame until Space
 };
 
 enum class CommandLineOutcome : uint8_t {

@@ -148,6 +148,10 @@ static ShowEnd runFrames(ShellState& shell, const ShowOptions& options) {
         presentLastFrame(options);
         platformSwapBuffers();
         traceFrame();
+        if (shell.pauseAfterFrame) {
+            shell.pauseAfterFrame = false;
+            shell.paused = true;
+        }
     }
 }
 
@@ -197,8 +201,12 @@ static ShowEnd runShow(ShellState& shell, const ShowOptions& options) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (!demoInit(shell.frame))
         return ShowEnd::noMusic;
+    // Held before the seek, the music stands exactly at the start asked for.
+    if (options.paused)
+        pauseMusic(true);
     if (options.startMs > 0)
         seekMusic(static_cast<float>(options.startMs));
+    shell.pauseAfterFrame = options.paused;
     return runFrames(shell, options);
 }
 

@@ -11,6 +11,9 @@
 #include "shell/display_window.h"
 
 static void pressPlayerKey(ShellState& shell, Key key) {
+    // No frame runs the controls while paused; the quit keys still end it.
+    if (shell.paused && (key == keyEscape || key == keyF1))
+        shell.quitRequested = true;
     if (key == keyF11 || key == keyAltEnter)
         shell.fullScreenToggled = true;
     if (key == keySpace) {

@@ -17,6 +17,7 @@ struct ShellState {
     bool paused;            // Space: the music holds, no frame is drawn
     bool fullScreenToggled; // F11 or Alt+Enter, not yet carried out
     bool presentAgain;      // the window needs the last frame shown again
+    bool pauseAfterFrame;   // started paused: the first frame is drawn, then held
 };
 
 void handleWindowEvent(ShellState& shell, const WindowEvent& event);
