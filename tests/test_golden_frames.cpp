@@ -33,7 +33,7 @@
 #include "platform/png_writer.h"
 #include "tests/support/capture_run.h"
 #include "tests/support/mp3_fixture.h"
-#include "tests/support/sha256.h"
+#include "platform/sha256.h"
 #include "tests/support/x_display.h"
 
 namespace {
@@ -192,7 +192,7 @@ bool writeFingerprints(const std::map<std::string, std::string>& digests) {
 // the full frame is kept beside the build.
 void checkFingerprint(double seconds, const RgbPicture& frame) {
     std::string name = frameName(seconds);
-    std::string digest = sha256Hex(frame.rgb.data(), frame.rgb.size());
+    std::string digest = platformSha256Hex(frame.rgb.data(), frame.rgb.size());
     std::map<std::string, std::string> digests = readFingerprints();
     auto kept = digests.find(name);
     if (updating()) {
@@ -300,7 +300,7 @@ TEST(FrameFingerprint, MatchesPublishedSha256Digests) {
     };
     for (const KnownDigest& known : cases) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(known.text.data());
-        EXPECT_EQ(sha256Hex(bytes, known.text.size()), known.digest)
+        EXPECT_EQ(platformSha256Hex(bytes, known.text.size()), known.digest)
             << "for " << known.text.size() << " bytes";
     }
 }
