@@ -132,9 +132,10 @@ JobResult runJob(const std::string& root, const Job& job, const GeneratedFiles& 
         result = JobResult::failed;
     }
     std::filesystem::remove(made, error);
-    std::printf("  %-32s %6.2f s%s%s\n", job.path, secondsSince(start),
-                result == JobResult::failed ? "  FAILED" : reason ? "  kept as it is: " : "",
-                reason ? reason : "");
+    std::string note = result == JobResult::failed ? "  FAILED"
+                       : reason != nullptr         ? std::string("  kept as it is: ") + reason
+                                                   : "";
+    std::printf("  %-32s %6.2f s%s\n", job.path, secondsSince(start), note.c_str());
     return result;
 }
 
