@@ -62,7 +62,8 @@ static const char usageText[] =
     "  --end E      where the recording ends, in seconds, default 171 (the show's end)\n"
     "  --size WxH   the recorded frame, default 800x600; the picture is scaled to fit\n"
     "               it, between black bars where the shape differs (e.g. 1920x1080)\n"
-    "  --at and --png may go with --video: one run writes both.\n";
+    "  --at and --png may go with --video: one run writes both.\n"
+    "  --gl-info F  write the GL renderer and version the frames are drawn with to F\n";
 
 static struct {
     std::string dataDir = ".";
@@ -76,6 +77,7 @@ static struct {
     bool haveEnd = false;
     int width = showFrameSize.width, height = showFrameSize.height;
     bool haveSize = false;
+    std::string glInfoPath;
 } options;
 
 [[noreturn]] static void usageError(const std::string& problem) {
@@ -207,6 +209,8 @@ static void parseArguments(int argc, char** argv) {
             options.haveEnd = true;
         } else if (name == "--size") {
             parseSize(value);
+        } else if (name == "--gl-info") {
+            options.glInfoPath = value;
         } else {
             usageError("unknown option \"" + name + "\"");
         }
@@ -368,12 +372,26 @@ static void catchInterruptions() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// Lines "GL_RENDERER ..." and "GL_VERSION ...": what the frames' exact bytes
+// depend on beyond the show itself.
+static void writeGlInfo() {
+    std::FILE* file = std::fopen(options.glInfoPath.c_str(), "w");
+    if (file == nullptr)
+        fail("cannot write --gl-info \"" + options.glInfoPath + "\": " + std::strerror(errno));
+    std::fprintf(file, "GL_RENDERER %s\nGL_VERSION %s\n", glGetString(GL_RENDERER),
+                 glGetString(GL_VERSION));
+    if (std::fclose(file) != 0)
+        fail("cannot write --gl-info \"" + options.glInfoPath + "\"");
+}
+
 static void startShow() {
     // Nothing is heard: the clock is driven by hand and the device is a dummy.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     platformSendWarningsToStderrOnly(true);
     if (!platformCreateOffscreenGL(showFrameSize.width, showFrameSize.height))
         fail("no OpenGL context can be had (no display? run it under xvfb-run)");
+    if (!options.glInfoPath.empty())
+        writeGlInfo();
     if (chdir(options.dataDir.c_str()) != 0)
         fail("cannot enter \"" + options.dataDir + "\": " + std::strerror(errno));
     reshapeViewport(showFrameSize.width, showFrameSize.height);
