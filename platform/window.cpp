@@ -33,7 +33,6 @@ static struct {
     bool fullScreenWanted;     // the window is full screen while it has the focus
     bool desktopFullScreen;    // over the display in its own mode
     bool cursorHiddenByToggle; // hidden for the desktop's full screen
-    int drawableWidth, drawableHeight; // as the GL's buffers last took it
     bool cursorHidden;         // as the show asked
     volatile sig_atomic_t pendingSignal;
 } ws;
@@ -318,19 +317,10 @@ void platformSwapBuffers() {
         SDL_GL_SwapWindow(ws.window);
 }
 
-// Mesa's buffers for a window keep the size they had when the context was
-// made current on it; made current again, they take the window's new size.
 void platformDrawableSize(int& width, int& height) {
     width = height = 0;
-    if (ws.window == nullptr)
-        return;
-    SDL_GL_GetDrawableSize(ws.window, &width, &height);
-    if (width != ws.drawableWidth || height != ws.drawableHeight) {
-        SDL_GL_MakeCurrent(ws.window, nullptr);
-        SDL_GL_MakeCurrent(ws.window, ws.context);
-        ws.drawableWidth = width;
-        ws.drawableHeight = height;
-    }
+    if (ws.window != nullptr)
+        SDL_GL_GetDrawableSize(ws.window, &width, &height);
 }
 
 bool platformFullScreen() {
@@ -467,6 +457,9 @@ static bool eventFromWindowEvent(const SDL_WindowEvent& from, WindowEvent& event
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         event.kind = WindowEventKind::resized;
         readDrawableSize(event);
+        return true;
+    case SDL_WINDOWEVENT_EXPOSED:
+        event.kind = WindowEventKind::exposed;
         return true;
     default:
         return false;

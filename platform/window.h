@@ -35,6 +35,7 @@ enum class WindowEventKind : uint8_t {
     minimised,      // also when the window is unmapped or hidden
     restored,       // shown again, with its drawable size
     resized,        // a new drawable size, maximised included
+    exposed,        // the window's picture was lost or its size changed: show it again
     terminated,     // SIGINT, SIGTERM, SIGHUP or SIGQUIT reached the process
 };
 

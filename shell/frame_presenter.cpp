@@ -125,13 +125,7 @@ void presentShowFrame(uint32_t targetFramebuffer, FrameSize target, Presentation
             filter = GL_NEAREST;
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFramebuffer);
-    // Mesa learns a window's new size when a viewport is set for it; the
-    // show's own viewport comes back afterwards.
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glViewport(0, 0, target.width, target.height);
     clearAround(picture, target);
     blitInto(from, fromSize, picture, filter);
     glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }

@@ -114,9 +114,14 @@ static void carryOutRequests(ShellState& shell, const ShowOptions& options) {
         platformToggleDesktopFullScreen();
         shell.presentAgain = true;
     }
+    // Mesa takes a window's new size for its buffers at the first drawing
+    // after a swap, so a held frame goes to the screen twice: the second time
+    // at the size the window has now.
     if (shell.presentAgain && shell.paused && shell.visible) {
-        presentLastFrame(options);
-        platformSwapBuffers();
+        for (int times = 0; times < 2; ++times) {
+            presentLastFrame(options);
+            platformSwapBuffers();
+        }
     }
     shell.presentAgain = false;
 }
@@ -151,6 +156,7 @@ static ShowEnd runFrames(ShellState& shell, const ShowOptions& options) {
         if (shell.pauseAfterFrame) {
             shell.pauseAfterFrame = false;
             shell.paused = true;
+            shell.presentAgain = true;
         }
     }
 }

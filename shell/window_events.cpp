@@ -46,6 +46,9 @@ void handleWindowEvent(ShellState& shell, const WindowEvent& event) {
         shell.presentAgain = true;
         reshapeViewport(shell.frame.width, shell.frame.height);
         break;
+    case WindowEventKind::exposed:
+        shell.presentAgain = true;
+        break;
     case WindowEventKind::terminated:
         shell.signal = event.signal;
         shell.quitRequested = true;

@@ -13,6 +13,7 @@
 
 #include "shell/frame_presenter.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/presentation_check.h"
 
 namespace {
 
@@ -42,13 +43,6 @@ TEST(FittedRect, CentresTheLargestPictureThatKeepsTheShape) {
     }
 }
 
-// An RGB picture, rows from the bottom as GL keeps them.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
 // Gradients with hard-edged checks across them: a filter that blurs, shifts
 // or picks the wrong texel shows.
 Picture testFrame() {
@@ -68,60 +62,6 @@ Picture readBound(int width, int height) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, picture.rgb.data());
     return picture;
-}
-
-// Where a target pixel's centre falls in a source, in source pixels.
-double sourceCoordinate(int target, int origin, int targetSpan, int sourceSpan) {
-    return (target - origin + 0.5) * sourceSpan / targetSpan;
-}
-
-int clampIndex(int i, int size) {
-    return i < 0 ? 0 : i >= size ? size - 1 : i;
-}
-
-// Nearest: the source pixel under the centre. A centre on a pixel border may
-// go either way.
-bool nearestMatches(const Picture& source, double sx, double sy, const uint8_t* got) {
-    for (int dx : {0, -1}) {
-        for (int dy : {0, -1}) {
-            if ((dx != 0 && sx - std::floor(sx) > 1e-3) || (dy != 0 && sy - std::floor(sy) > 1e-3))
-                continue;
-            const uint8_t* want = source.at(clampIndex(static_cast<int>(sx) + dx, source.width),
-                                            clampIndex(static_cast<int>(sy) + dy, source.height));
-            if (want[0] == got[0] && want[1] == got[1] && want[2] == got[2])
-                return true;
-        }
-    }
-    return false;
-}
-
-// Linear: the four pixels around the centre, weighed by distance, the edges
-// repeated.
-double linearChannel(const Picture& source, double sx, double sy, int c) {
-    double s = sx - 0.5;
-    double t = sy - 0.5;
-    int x0 = static_cast<int>(std::floor(s));
-    int y0 = static_cast<int>(std::floor(t));
-    double fx = s - x0;
-    double fy = t - y0;
-    auto v = [&](int x, int y) {
-        return static_cast<double>(
-            source.at(clampIndex(x, source.width), clampIndex(y, source.height))[c]);
-    };
-    return (1 - fx) * (1 - fy) * v(x0, y0) + fx * (1 - fy) * v(x0 + 1, y0) +
-           (1 - fx) * fy * v(x0, y0 + 1) + fx * fy * v(x0 + 1, y0 + 1);
-}
-
-// The frame at a whole multiple of its size, each pixel a square.
-Picture enlarged(const Picture& frame, int multiple) {
-    Picture big{frame.width * multiple, frame.height * multiple, {}};
-    for (int y = 0; y < big.height; ++y) {
-        for (int x = 0; x < big.width; ++x) {
-            const uint8_t* p = frame.at(x / multiple, y / multiple);
-            big.rgb.insert(big.rgb.end(), p, p + 3);
-        }
-    }
-    return big;
 }
 
 class Presenter : public GlTest {
@@ -162,47 +102,6 @@ class Presenter : public GlTest {
     }
 };
 
-// Counts the pixels that break the rule: black outside the picture, and
-// inside it the frame scaled (linear within a level or two of the exact
-// weighing, which the GL does in fixed point).
-struct Breaks {
-    long bars = 0, picture = 0;
-};
-
-Breaks checkPresentation(const Picture& frame, const Picture& shown, PixelRect rect,
-                         ScaleFilter filter) {
-    Breaks breaks;
-    int multiple = std::min(rect.width / frame.width, rect.height / frame.height);
-    bool sharp = filter == ScaleFilter::sharp && multiple >= 2;
-    Picture source = sharp ? enlarged(frame, multiple) : frame;
-    bool exactSize = rect.width == source.width && rect.height == source.height;
-    bool nearest = filter == ScaleFilter::nearest || exactSize;
-    for (int y = 0; y < shown.height; ++y) {
-        for (int x = 0; x < shown.width; ++x) {
-            const uint8_t* got = shown.at(x, y);
-            bool inside =
-                x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
-            if (!inside) {
-                breaks.bars += got[0] != 0 || got[1] != 0 || got[2] != 0;
-                continue;
-            }
-            double sx = sourceCoordinate(x, rect.x, rect.width, source.width);
-            double sy = sourceCoordinate(y, rect.y, rect.height, source.height);
-            if (nearest) {
-                breaks.picture += !nearestMatches(source, sx, sy, got);
-                continue;
-            }
-            for (int c = 0; c < 3; ++c) {
-                if (std::fabs(linearChannel(source, sx, sy, c) - got[c]) > 2.0) {
-                    ++breaks.picture;
-                    break;
-                }
-            }
-        }
-    }
-    return breaks;
-}
-
 TEST_F(Presenter, ThePictureIsTheFrameScaledByItsFilterAndTheRestIsBlack) {
     Picture frame = drawTestFrame();
     const FrameSize targets[] = {{1024, 768}, {1000, 500}, {500, 800}, {1920, 1080}, {1280, 1024}};
@@ -212,7 +111,7 @@ TEST_F(Presenter, ThePictureIsTheFrameScaledByItsFilterAndTheRestIsBlack) {
             for (ScaleFilter filter : filters) {
                 Picture shown = presentInto(target, Presentation{fit, filter});
                 PixelRect rect = fittedRect(showFrameSize, target, fit);
-                Breaks breaks = checkPresentation(frame, shown, rect, filter);
+                PresentationBreaks breaks = presentationBreaks(frame, shown, rect, filter);
                 std::string what = std::to_string(target.width) + "x" +
                                    std::to_string(target.height) + " fit " +
                                    std::to_string(static_cast<int>(fit)) + " filter " +

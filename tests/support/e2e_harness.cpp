@@ -34,7 +34,8 @@ static std::string temporaryPath(const char* kind) {
 
 ShowProcess launchProgram(const XServer& server, const std::string& program,
                           const std::string& workingDirectory,
-                          const std::vector<std::string>& environment) {
+                          const std::vector<std::string>& environment,
+                          const std::vector<std::string>& arguments) {
     ShowProcess process;
     process.display = server.display;
     process.stdoutPath = temporaryPath("out");
@@ -56,7 +57,11 @@ ShowProcess launchProgram(const XServer& server, const std::string& program,
         setenv("DISPLAY", server.display.c_str(), 1);
         for (const std::string& assignment : environment)
             putenv(const_cast<char*>(assignment.c_str()));
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     process.pid = pid;
@@ -251,6 +256,27 @@ void requestClose(const std::string& display, const std::string& windowId) {
         static_cast<long>(XInternAtom(connection, xname::closeRequest, False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(connection, window, False, NoEventMask, &event);
+    XFlush(connection);
+    XCloseDisplay(connection);
+}
+
+void maximiseWindow(const std::string& display, const std::string& windowId) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::strtoul(windowId.c_str(), nullptr, 10);
+    event.xclient.message_type = XInternAtom(connection, xname::windowState, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // add
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(connection, xname::maximisedAcross, False));
+    event.xclient.data.l[2] =
+        static_cast<long>(XInternAtom(connection, xname::maximisedDown, False));
+    event.xclient.data.l[3] = 1; // a normal application asks
+    XSendEvent(connection, DefaultRootWindow(connection), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(connection);
     XCloseDisplay(connection);
 }

@@ -26,10 +26,11 @@ struct WindowGeometry {
 
 // Starts a program (default build/vantrel) in workingDirectory (default build/),
 // in a process group of its own, with no core files. environment holds
-// "NAME=value" assignments.
+// "NAME=value" assignments, arguments the command line after the program.
 ShowProcess launchProgram(const XServer& server, const std::string& program = "",
                           const std::string& workingDirectory = "",
-                          const std::vector<std::string>& environment = {});
+                          const std::vector<std::string>& environment = {},
+                          const std::vector<std::string>& arguments = {});
 
 // Waits for the process to end; false (and the process killed) on timeout.
 bool waitForExit(ShowProcess& process, double timeoutSeconds);
@@ -75,6 +76,10 @@ void closeOtherWindow(OtherWindow& other);
 // What a window manager sends when the user clicks the close box: the
 // close request as a client message.
 void requestClose(const std::string& display, const std::string& windowId);
+
+// What a window manager does when the user clicks the maximise box: asked
+// through the root window, as a pager or a taskbar asks.
+void maximiseWindow(const std::string& display, const std::string& windowId);
 
 // Minimising without a window manager: the window is unmapped, then mapped again.
 void minimiseWindow(const std::string& display, const std::string& windowId);

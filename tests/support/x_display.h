@@ -42,6 +42,9 @@ inline constexpr char managerCheck[] = "_NET_SUPPORTING_WM_CHECK"; // a window m
 inline constexpr char decorationHints[] = "_MOTIF_WM_HINTS";       // frame on or off
 inline constexpr char legacyTitle[] = "WM_NAME";                   // the title, Latin-1
 inline constexpr char title[] = "_NET_WM_NAME";                    // the title, UTF-8
+inline constexpr char windowState[] = "_NET_WM_STATE";             // maximised, full screen...
+inline constexpr char maximisedAcross[] = "_NET_WM_STATE_MAXIMIZED_HORZ";
+inline constexpr char maximisedDown[] = "_NET_WM_STATE_MAXIMIZED_VERT";
 } // namespace xname
 
 // Sets DISPLAY to a running X server, starting an Xvfb for this process when
