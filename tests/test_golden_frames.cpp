@@ -37,10 +37,12 @@
 
 #include "effects/frame_size.h"
 #include "platform/png_writer.h"
+#include "media/music.h"
 #include "platform/sha256.h"
 #include "tests/support/capture_run.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/x_display.h"
+#include "timeline/show_schedule.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ constexpr int framesPerSecond = 30;
 // A stretch is captured from its start, every frame drawn, so the cue latches
 // and the sprite drift are those a viewer who sought to the start would see.
 struct Stretch {
-    const char* name;
+    std::string name;
     double start;
     std::vector<double> at; // seconds, each naming its frame file
 };
@@ -70,6 +72,52 @@ const Stretch stretches[] = {
     {"GreetingField", 125, {125.5, 129, 134}},
     {"GreetingEndAndCredits", 161, {162.5, 164.5, 166, 168, 170.5}},
 };
+
+// Every moment in the show's schedule at which the picture changes: the
+// scene windows, the title cards, the rise of the spike scene, the
+// blackouts' fades, the flash, the credits' fades, the end of the opening
+// picture's pulse and the end of the show, in whole milliseconds.
+std::vector<long long> scheduleBoundaries() {
+    std::vector<double> seconds;
+    for (const ScheduledScene& scene : showSchedule)
+        seconds.insert(seconds.end(), {scene.start, scene.end});
+    for (const TitleCard& card : titleCards)
+        seconds.insert(seconds.end(), {card.start, card.end});
+    seconds.insert(seconds.end(), {spikeRise.start, spikeRise.end, negativeFlash.start,
+                                   negativeFlash.end, picturePulseEnd, showEndSeconds});
+    for (const TimeSpan& blackout : blackouts)
+        seconds.insert(seconds.end(), {blackout.start, blackout.start + blackoutFade, blackout.end,
+                                       blackout.end + blackoutFade});
+    for (const CreditLine& line : creditLines)
+        seconds.insert(seconds.end(), {line.fade.start, line.fade.end});
+    std::vector<long long> ms;
+    for (double s : seconds) {
+        long long at = std::llround(s * 1000);
+        if (at > 0 && at <= std::llround(showEndSeconds * 1000))
+            ms.push_back(at);
+    }
+    std::sort(ms.begin(), ms.end());
+    ms.erase(std::unique(ms.begin(), ms.end()), ms.end());
+    return ms;
+}
+
+// For each boundary, the frame one step before it and the first frame at or
+// past it, from a second before it at 30 frames per second: moving any
+// boundary by a frame changes one of the two. The show ends before the frame
+// at its end is shown, so only the one before stands there.
+std::vector<Stretch> boundaryStretches() {
+    std::vector<Stretch> stretches;
+    long long stepMs = std::llround(1000.0 * (framesPerSecond - 1) / framesPerSecond);
+    for (long long boundary : scheduleBoundaries()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "At%06lld", boundary);
+        Stretch stretch{name, (boundary - 1000) / 1000.0, {(boundary - 1000 + stepMs) / 1000.0}};
+        if (!showIsOver(demoTimeAt(static_cast<int32_t>(boundary))))
+            stretch.at.push_back(boundary / 1000.0);
+        stretches.push_back(stretch);
+    }
+    return stretches;
+}
 
 // Names the stretch in the test's output instead of its bytes.
 [[maybe_unused]] void PrintTo(const Stretch& stretch, std::ostream* out) {
@@ -387,10 +435,13 @@ TEST_P(GoldenFrames, MatchTheReferences) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Show, GoldenFrames, ::testing::ValuesIn(stretches),
-                         [](const ::testing::TestParamInfo<Stretch>& info) {
-                             return std::string(info.param.name);
-                         });
+std::string stretchName(const ::testing::TestParamInfo<Stretch>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Show, GoldenFrames, ::testing::ValuesIn(stretches), stretchName);
+INSTANTIATE_TEST_SUITE_P(ScheduleBoundaries, GoldenFrames, ::testing::ValuesIn(boundaryStretches()),
+                         stretchName);
 
 // The exact digests are compared only on the GL they were made with; the
 // block means everywhere. The first frame, drawn here, against kept
