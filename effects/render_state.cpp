@@ -12,11 +12,15 @@
 #include "effects/bitmap_text.h"
 #include "effects/feedback_glow.h"
 
+// The director clears the very first frame with this white and sets black
+// after every clear.
+void clearNextFrameWhite() {
+    glClearColor(1, 1, 1, 0);
+}
+
 void setupRenderState(FrameSize frame) {
     glShadeModel(GL_SMOOTH);
-    // The director clears the very first frame with this white and sets black
-    // after every clear.
-    glClearColor(1, 1, 1, 0);
+    clearNextFrameWhite();
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

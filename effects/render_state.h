@@ -6,3 +6,5 @@
 
 // The glow's textures are made for frames of this size.
 void setupRenderState(FrameSize frame);
+// The next frame is cleared white, as the very first one is.
+void clearNextFrameWhite();

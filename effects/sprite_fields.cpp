@@ -8,8 +8,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "effects/bitmap_text.h"
 #include "effects/overlays.h"
@@ -33,12 +35,19 @@ struct FieldLook {
     bool opening; // first-pass size follows the music
 };
 
+static Vec3 seededField[spriteCount];
+
 void seedSpriteField() {
     for (Vec3& sprite : spriteField) {
         sprite.x = static_cast<float>(std::rand() % 140 - 100);
         sprite.y = static_cast<float>(std::rand() % 4 - 2);
         sprite.z = static_cast<float>(std::rand() % 4 - 2);
     }
+    std::copy(std::begin(spriteField), std::end(spriteField), seededField);
+}
+
+void restoreSpriteField() {
+    std::copy(std::begin(seededField), std::end(seededField), spriteField);
 }
 
 // The viewer's right and up directions, the first two rows of the

@@ -13,6 +13,8 @@ extern Vec3 spriteField[spriteCount];
 extern const char greetingLine[];
 
 void seedSpriteField();
+// The field as it was seeded, its drift undone.
+void restoreSpriteField();
 void drawBillboard(Vec3 centre, float halfSize);
 void drawOpeningField(const FrameView& view, float cuePhase);
 void drawGreetingField(const FrameView& view, float cuePhase);

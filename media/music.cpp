@@ -159,6 +159,15 @@ void seekMusic(float deltaMs) {
     platformSeekMusicStream(player.stream, static_cast<int32_t>(target));
 }
 
+void pauseMusic(bool paused) {
+    platformPauseMusicStream(player.stream, paused);
+}
+
+void restartMusic() {
+    platformSeekMusicStream(player.stream, 0);
+    current = MusicClock{};
+}
+
 void setManualMusicTime(int32_t ms) {
     platformSetManualMusicTime(player.stream, ms);
 }

@@ -35,6 +35,10 @@ void updateDemoTime();
 void updateSpectrumBands();
 // Moves the music to demoTime x 1000 + deltaMs, truncated toward zero.
 void seekMusic(float deltaMs);
+// Holds the music, and with it the show's clock, where it is; or plays on.
+void pauseMusic(bool paused);
+// The music from its start again, the spectrum silent, as when it started.
+void restartMusic();
 
 // Drives the clock by hand from now on: the stream time is the one given and
 // the spectrum follows it; nothing is heard. The capture tool and the tests use it.

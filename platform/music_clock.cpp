@@ -14,7 +14,9 @@
 // The anchor travels under a sequence counter, so the callback never waits.
 //
 // Without a device the clock is the steady clock itself (silent), and under
-// the manual clock it is whatever the caller last set.
+// the manual clock it is whatever the caller last set. A pause holds the
+// frame heard when it came, feeds the device silence and plays on from that
+// frame, as a seek to it, when it ends.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -48,6 +50,7 @@ static struct {
     std::atomic<uint64_t> request{0};                // main
     std::atomic<const DecodedTrack*> track{nullptr}; // main
     std::atomic<bool> muted{false};                  // main
+    std::atomic<bool> paused{false};                 // main
     std::atomic<int64_t> latencyFrames{0};           // main, before the device starts
     std::atomic<uint32_t> sequence{0};               // callback
     std::atomic<int64_t> anchorFrame{0};             // callback
@@ -75,6 +78,8 @@ static struct {
     int64_t manualFrame = 0;
     int64_t silentBaseFrame = 0;
     int64_t silentBaseNs = 0;
+    bool paused = false;
+    int64_t pausedFrame = 0;
     Anchor lastAnchor{};
 } streamClock;
 
@@ -135,6 +140,11 @@ void clockFillAudio(int16_t* out, int32_t frames, int64_t nowNs) {
     }
     const DecodedTrack* track = shared.track.load(std::memory_order_acquire);
     if (track == nullptr) {
+        std::memset(out, 0, static_cast<size_t>(frames) * 4);
+        publishAnchor({feeder.cursor, nowNs, feeder.cursor, generation, false});
+        return;
+    }
+    if (shared.paused.load(std::memory_order_relaxed)) {
         std::memset(out, 0, static_cast<size_t>(frames) * 4);
         publishAnchor({feeder.cursor, nowNs, feeder.cursor, generation, false});
         return;
@@ -205,7 +215,26 @@ void clockStartChannel(const DecodedTrack* track, int64_t nowNs) {
 }
 
 void clockSeek(int64_t frame, int64_t nowNs) {
+    if (streamClock.paused) {
+        streamClock.pausedFrame = clampFrame(frame);
+        return;
+    }
     moveTo(frame, nowNs);
+}
+
+void clockPause(bool paused, int64_t nowNs) {
+    if (paused == streamClock.paused)
+        return;
+    if (paused) {
+        streamClock.pausedFrame = clockHeardFrame(nowNs);
+        streamClock.paused = true;
+        shared.paused.store(true, std::memory_order_relaxed);
+        return;
+    }
+    streamClock.paused = false;
+    shared.paused.store(false, std::memory_order_relaxed);
+    if (!streamClock.manual)
+        moveTo(streamClock.pausedFrame, nowNs);
 }
 
 void clockSetManual(int64_t frame) {
@@ -258,6 +287,8 @@ int64_t clockHeardFrame(int64_t nowNs) {
         return 0;
     if (streamClock.manual)
         return streamClock.manualFrame;
+    if (streamClock.paused)
+        return streamClock.pausedFrame;
     if (!streamClock.device)
         return silentFrame(nowNs);
     return deviceFrame(nowNs);

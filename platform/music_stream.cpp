@@ -186,6 +186,11 @@ void platformSeekMusicStream(MusicStream* stream, int32_t ms) {
         clockSeek(frameFromMs(ms), steadyNowNs());
 }
 
+void platformPauseMusicStream(MusicStream* stream, bool paused) {
+    if (stream != nullptr && stream == sound.playing)
+        clockPause(paused, steadyNowNs());
+}
+
 void platformSetManualMusicTime(MusicStream* stream, int32_t ms) {
     if (stream != nullptr && stream == sound.playing)
         clockSetManual(frameFromMs(ms));

@@ -33,6 +33,9 @@ void platformPlayMusicStream(MusicStream* stream);
 int32_t platformMusicStreamMs(const MusicStream* stream);
 // Moves the stream to ms at once; a time below 0 plays from 0.
 void platformSeekMusicStream(MusicStream* stream, int32_t ms);
+// Holds the stream where it is heard now, in silence, or plays it on from
+// there; a seek while it holds moves where it will play on from.
+void platformPauseMusicStream(MusicStream* stream, bool paused);
 // From now on the stream time is the one last given here (below 0: 0), seeks
 // included; nothing more is heard.
 void platformSetManualMusicTime(MusicStream* stream, int32_t ms);

@@ -41,6 +41,7 @@ void clockUseDevice(bool device, int64_t latencyFrames);
 void clockStartChannel(const DecodedTrack* track, int64_t nowNs);
 void clockSeek(int64_t frame, int64_t nowNs);
 void clockSetManual(int64_t frame);
+void clockPause(bool paused, int64_t nowNs);
 int64_t clockHeardFrame(int64_t nowNs); // never falls, but for a seek
 bool clockSounding();                   // a track plays
 void clockFillAudio(int16_t* out, int32_t frames, int64_t nowNs);

@@ -15,6 +15,15 @@
 // order, and the k-th picture back takes the k-th slot handed over. A slot
 // no picture takes (a gap) shows the picture before it.
 //
+// Xvid and DivX stored B-frames packed in AVI files: a B-frame rides in one
+// chunk with the picture after it, and its own place holds an empty chunk or
+// a placeholder of a few bytes. FFmpeg's mpeg4_unpack_bframes filter gives
+// each chunk one picture again, a packed B-frame in the place of the
+// placeholder after it. An empty chunk there is the encoder's delay, not a
+// dropped frame, so slots count the chunks that are not empty. The last
+// chunk's B-frame, which no placeholder follows, goes to the decoder at the
+// end.
+//
 // After a seek the decoder starts at a keyframe; pictures stored after it but
 // shown before it (an open group of pictures) cannot be decoded there, so
 // the pictures it gives back before the keyframe's own are passed over, and
@@ -27,6 +36,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
@@ -37,6 +47,7 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +83,11 @@ struct VideoDecoder {
     int64_t startTime;        // stream time of slot 0
 
     AVCodecContext* codec;
+    // MPEG-4 Part 2 only: splits chunks that hold two pictures.
+    AVBSFContext* unpacker;
+    bool packed;       // the clip packs B-frames: slots count the chunks that are not empty
+    AVPacket* held;    // the last chunk's first picture, when the chunk held two
+    int heldChunkSize; // the whole chunk's size: its second picture follows the first
     AVFrame* received;
     AVFrame* picture;     // the last picture decoded
     int64_t pictureFrame; // its frame number, -1 before the first
@@ -156,6 +172,8 @@ static int64_t seekImage(void* opaque, int64_t offset, int whence) {
 
 static void freeDecoder(VideoDecoder* video) {
     sws_freeContext(video->scaler);
+    av_packet_free(&video->held);
+    av_bsf_free(&video->unpacker);
     av_packet_free(&video->packet);
     av_frame_free(&video->picture);
     av_frame_free(&video->received);
@@ -284,6 +302,93 @@ VideoDecoderCounts platformVideoDecoderCounts(const VideoDecoder* video) {
 // ---------------------------------------------------------------------------
 // Frames
 
+static int64_t frameOfTime(const VideoDecoder* video, int64_t time) {
+    return av_rescale_q_rnd(time - video->startTime, video->stream->time_base, video->frameDuration,
+                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+static int64_t timeOfFrame(const VideoDecoder* video, int64_t frame) {
+    return video->startTime + av_rescale_q(frame, video->frameDuration, video->stream->time_base);
+}
+
+// The chunk a slot stands for, and back: its place among the clip's chunks,
+// or, when the clip packs B-frames, among those that are not empty.
+static int64_t slotOfTime(const VideoDecoder* video, int64_t time) {
+    if (!video->packed)
+        return frameOfTime(video, time);
+    int entry =
+        av_index_search_timestamp(video->stream, time, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
+    return std::max(entry, 0);
+}
+
+static int64_t timeOfSlot(const VideoDecoder* video, int64_t slot) {
+    if (!video->packed)
+        return timeOfFrame(video, slot);
+    int64_t last = avformat_index_get_entries_count(video->stream) - 1;
+    return avformat_index_get_entry(video->stream, static_cast<int>(std::min(slot, last)))
+        ->timestamp;
+}
+
+// Reads the stream's next chunk that is not empty into packet; false at
+// the end of the file.
+static bool readChunk(VideoDecoder* video) {
+    for (;;) {
+        if (av_read_frame(video->format, video->packet) < 0)
+            return false;
+        // An empty chunk is a dropped frame or a packed B-frame's place,
+        // never the end of the stream.
+        if (video->packet->stream_index == video->stream->index && video->packet->size > 0)
+            return true;
+        av_packet_unref(video->packet);
+    }
+}
+
+// MPEG-4 Part 2 goes through FFmpeg's filter for packed B-frames. Without
+// it (it is missing, or fails) the decoder takes the chunks as they are.
+static void openUnpacker(VideoDecoder* video) {
+    const AVBitStreamFilter* filter = av_bsf_get_by_name("mpeg4_unpack_bframes");
+    if (video->stream->codecpar->codec_id != AV_CODEC_ID_MPEG4 || filter == nullptr)
+        return;
+    video->held = av_packet_alloc();
+    if (video->held == nullptr || av_bsf_alloc(filter, &video->unpacker) < 0)
+        return;
+    AVBSFContext* unpacker = video->unpacker;
+    unpacker->time_base_in = video->stream->time_base;
+    if (avcodec_parameters_copy(unpacker->par_in, video->stream->codecpar) < 0 ||
+        av_bsf_init(unpacker) < 0)
+        av_bsf_free(&video->unpacker);
+}
+
+// A clip packs B-frames when the unpacker splits its first chunk after an
+// empty one: that empty chunk stands for the B-frame the encoder held back.
+// (A clip without empty chunks gives the same slots either way.) The file
+// is read from the start again afterwards.
+static bool isPacked(VideoDecoder* video) {
+    if (video->unpacker == nullptr)
+        return false;
+    AVStream* stream = video->stream;
+    int entries = avformat_index_get_entries_count(stream);
+    int afterGap = 0;
+    while (afterGap < entries &&
+           frameOfTime(video, avformat_index_get_entry(stream, afterGap)->timestamp) == afterGap)
+        ++afterGap;
+    if (afterGap == entries)
+        return false;
+    bool packed = false;
+    int64_t time = avformat_index_get_entry(stream, afterGap)->timestamp;
+    if (av_seek_frame(video->format, stream->index, time, AVSEEK_FLAG_ANY) >= 0 &&
+        readChunk(video)) {
+        int size = video->packet->size;
+        packed = av_bsf_send_packet(video->unpacker, video->packet) == 0 &&
+                 av_bsf_receive_packet(video->unpacker, video->packet) == 0 &&
+                 video->packet->size < size;
+    }
+    av_packet_unref(video->packet);
+    av_bsf_flush(video->unpacker);
+    av_seek_frame(video->format, stream->index, video->startTime, AVSEEK_FLAG_BACKWARD);
+    return packed;
+}
+
 bool platformPrepareVideoFrames(VideoDecoder* video, int width, int height) {
     const AVCodecParameters* parameters = video->stream->codecpar;
     const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
@@ -303,9 +408,12 @@ bool platformPrepareVideoFrames(VideoDecoder* video, int width, int height) {
         return false;
     }
     video->codec = avcodec_alloc_context3(decoder);
-    if (video->codec == nullptr)
+    video->packet = av_packet_alloc();
+    if (video->codec == nullptr || video->packet == nullptr)
         return false;
-    avcodec_parameters_to_context(video->codec, parameters);
+    openUnpacker(video);
+    avcodec_parameters_to_context(
+        video->codec, video->unpacker != nullptr ? video->unpacker->par_out : parameters);
     video->codec->thread_count = 1;
     video->codec->max_pixels = maxPicturePixels; // pictures that change size mid-stream too
     int error = avcodec_open2(video->codec, decoder, nullptr);
@@ -316,20 +424,11 @@ bool platformPrepareVideoFrames(VideoDecoder* video, int width, int height) {
     }
     video->received = av_frame_alloc();
     video->picture = av_frame_alloc();
-    video->packet = av_packet_alloc();
     video->width = width;
     video->height = height;
     video->scalerFormat = AV_PIX_FMT_NONE;
-    return video->received != nullptr && video->picture != nullptr && video->packet != nullptr;
-}
-
-static int64_t frameOfTime(const VideoDecoder* video, int64_t time) {
-    return av_rescale_q_rnd(time - video->startTime, video->stream->time_base, video->frameDuration,
-                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-}
-
-static int64_t timeOfFrame(const VideoDecoder* video, int64_t frame) {
-    return video->startTime + av_rescale_q(frame, video->frameDuration, video->stream->time_base);
+    video->packed = isPacked(video);
+    return video->received != nullptr && video->picture != nullptr;
 }
 
 // A jump is far when a keyframe lies between the next frame the decoder
@@ -337,11 +436,11 @@ static int64_t timeOfFrame(const VideoDecoder* video, int64_t frame) {
 static bool isFarJump(VideoDecoder* video, int64_t wanted) {
     int64_t next = video->pictureFrame + 1;
     int entry =
-        av_index_search_timestamp(video->stream, timeOfFrame(video, wanted), AVSEEK_FLAG_BACKWARD);
+        av_index_search_timestamp(video->stream, timeOfSlot(video, wanted), AVSEEK_FLAG_BACKWARD);
     if (entry < 0)
         return wanted - next > farJumpFrames;
     const AVIndexEntry* keyframe = avformat_index_get_entry(video->stream, entry);
-    return keyframe != nullptr && frameOfTime(video, keyframe->timestamp) > next;
+    return keyframe != nullptr && slotOfTime(video, keyframe->timestamp) > next;
 }
 
 static bool needsSeek(VideoDecoder* video, int64_t wanted) {
@@ -374,10 +473,14 @@ static int64_t popPending(VideoDecoder* video) {
 // False when the container cannot seek there; decoding then goes on from
 // where it is.
 static bool seekBefore(VideoDecoder* video, int64_t wanted) {
-    if (av_seek_frame(video->format, video->stream->index, timeOfFrame(video, wanted),
+    if (av_seek_frame(video->format, video->stream->index, timeOfSlot(video, wanted),
                       AVSEEK_FLAG_BACKWARD) < 0)
         return false;
     avcodec_flush_buffers(video->codec);
+    if (video->unpacker != nullptr) {
+        av_bsf_flush(video->unpacker);
+        av_packet_unref(video->held);
+    }
     clearPending(video);
     video->sentEnd = false;
     video->decodedSinceSeek = false;
@@ -388,49 +491,87 @@ static bool seekBefore(VideoDecoder* video, int64_t wanted) {
     return true;
 }
 
-// The display slot of the chunk in packet: its place in the file, from its
-// decoding stamp; a chunk without one follows the one before.
+// The display slot of the chunk in packet, from its decoding stamp; a chunk
+// without one follows the one before.
 static int64_t slotOfPacket(VideoDecoder* video, const AVPacket* packet) {
     int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-    int64_t slot = stamp != AV_NOPTS_VALUE ? frameOfTime(video, stamp) : video->lastSlot + 1;
+    int64_t slot = stamp != AV_NOPTS_VALUE ? slotOfTime(video, stamp) : video->lastSlot + 1;
     if (!video->seeking && slot <= video->lastSlot)
         slot = video->lastSlot + 1;
     return slot;
 }
 
-// Hands the decoder the stream's next chunk, or the end of the chunks. The
-// chunk carries its slot as its stamp, so that its picture can be known.
-static void sendNextPacket(VideoDecoder* video) {
-    for (;;) {
-        if (av_read_frame(video->format, video->packet) < 0) {
-            avcodec_send_packet(video->codec, nullptr);
-            video->sentEnd = true;
-            return;
-        }
-        AVPacket* packet = video->packet;
-        // An empty chunk is a dropped frame, never the end of the stream.
-        bool ours = packet->stream_index == video->stream->index && packet->size > 0;
-        if (ours) {
-            int64_t slot = slotOfPacket(video, packet);
-            if (video->seeking) {
-                video->seeking = false;
-                video->awaitingKeyframe = true;
-                video->keyframeSlot = slot;
-                video->chunksSinceKeyframe = 0;
-            } else {
-                ++video->chunksSinceKeyframe;
-            }
-            packet->pts = slot;
-            packet->dts = AV_NOPTS_VALUE;
-            if (avcodec_send_packet(video->codec, packet) == 0) { // a broken chunk is dropped
-                pushPending(video, slot);
-                video->lastSlot = slot;
-            }
+// Hands the decoder one picture's chunk. It carries its slot as its stamp,
+// so that its picture can be known.
+static void sendPicture(VideoDecoder* video, AVPacket* packet) {
+    int64_t slot = slotOfPacket(video, packet);
+    if (video->seeking) {
+        video->seeking = false;
+        video->awaitingKeyframe = true;
+        video->keyframeSlot = slot;
+        video->chunksSinceKeyframe = 0;
+    } else {
+        ++video->chunksSinceKeyframe;
+    }
+    packet->pts = slot;
+    packet->dts = AV_NOPTS_VALUE;
+    if (avcodec_send_packet(video->codec, packet) == 0) { // a broken chunk is dropped
+        pushPending(video, slot);
+        video->lastSlot = slot;
+    }
+}
+
+// Through the unpacker: a chunk holding two pictures gives its first now
+// (the chunk cut short), and the unpacker gives the second in place of the
+// placeholder chunk after it. The first is kept, for the second is still in
+// its buffer.
+static void sendUnpacked(VideoDecoder* video) {
+    AVPacket* packet = video->packet;
+    const uint8_t* chunk = packet->data;
+    int chunkSize = packet->size;
+    av_packet_unref(video->held);
+    if (av_bsf_send_packet(video->unpacker, packet) < 0)
+        return;
+    while (av_bsf_receive_packet(video->unpacker, packet) == 0) {
+        sendPicture(video, packet);
+        if (packet->data == chunk && packet->size < chunkSize) {
+            av_packet_move_ref(video->held, packet);
+            video->heldChunkSize = chunkSize;
         }
         av_packet_unref(packet);
-        if (ours)
-            return;
     }
+}
+
+// When the clip's last chunk held two pictures, no placeholder follows to
+// take the second, and the unpacker keeps it: it goes from the chunk itself.
+static bool sendHeldPicture(VideoDecoder* video) {
+    AVPacket* held = video->held;
+    if (held == nullptr || held->data == nullptr)
+        return false;
+    held->data += held->size;
+    held->size = video->heldChunkSize - held->size;
+    held->pts = AV_NOPTS_VALUE;
+    held->dts = AV_NOPTS_VALUE;
+    held->flags = 0;
+    sendPicture(video, held);
+    av_packet_unref(held);
+    return true;
+}
+
+// Hands the decoder the stream's next chunk, or the end of the chunks.
+static void sendNextPacket(VideoDecoder* video) {
+    if (!readChunk(video)) {
+        if (sendHeldPicture(video))
+            return;
+        avcodec_send_packet(video->codec, nullptr);
+        video->sentEnd = true;
+        return;
+    }
+    if (video->unpacker != nullptr)
+        sendUnpacked(video);
+    else
+        sendPicture(video, video->packet);
+    av_packet_unref(video->packet);
 }
 
 // After a seek: false for a picture shown before the keyframe's own. When

@@ -5,11 +5,11 @@
 //
 // Frames are numbered from 0 in display order, whatever the codec: frame n
 // is the n-th picture shown, and a frame the file stores as empty (a dropped
-// frame) shows the picture before it. Asking for the next frame decodes
-// forward; asking for the same frame again decodes nothing; a backward or far
-// jump seeks to the keyframe before the frame and decodes forward from there;
-// past the end of the clip its last frame stays. Once the frames are
-// prepared, asking allocates nothing of its own.
+// frame) shows the picture before it, unless the clip packs B-frames (as
+// Xvid and DivX did), where an empty chunk is a B-frame stored later. Asking for the next frame
+// decodes forward; asking for the same frame again decodes nothing; a backward or far jump seeks to
+// the keyframe before the frame and decodes forward from there; past the end of the clip its last
+// frame stays. Once the frames are prepared, asking allocates nothing of its own.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// Recordings through libavformat, libavcodec (libx264 and FFmpeg's own AAC
-// encoder) and libswscale.
+// Recordings on the encoding core (x264 and FFmpeg's own AAC encoder), with
+// libswscale fitting the pictures into the frame.
 //
 // The caller's thread only copies pictures and sound into a queue; one
 // encoding thread takes them in order, converts the pictures to BT.709
@@ -15,10 +15,7 @@
 #include "platform/video_recorder.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/mathematics.h>
 #include <libswscale/swscale.h>
 }
 
@@ -38,19 +35,18 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/media_writer.h"
+
 // How many pictures may wait for the encoder before the caller waits: enough
 // to smooth out the scenes that encode slowly, little enough to stay in step.
 constexpr int maxWaitingPictures = 4;
 
-// x264's speed and quality: "veryfast" leaves the drawing most of the machine;
-// a constant rate factor of 18 keeps the glow's gradients and the thin lines
-// of the type clean.
-constexpr const char* videoPreset = "veryfast";
-constexpr const char* videoQuality = "18";
 // Fixed rather than one per core, since x264's output depends on its
 // thread count.
 constexpr int videoThreads = 2;
 constexpr double keyFrameSeconds = 2;
+// B-frames in a row: as many as x264 takes by itself at its "veryfast" preset.
+constexpr int videoBFrames = 3;
 constexpr int64_t soundBitRate = 192000;
 
 // Limited-range black, for the bars beside a picture that does not fill the frame.
@@ -70,28 +66,22 @@ struct Job {
 } // namespace
 
 struct Recording {
-    std::string path;
-    std::string partPath; // the temporary file beside path
+    std::string partPath; // the temporary file beside the one asked for
     RecordingFormat format{};
 
-    // The encoding side: the encoding thread's alone while it runs.
-    AVFormatContext* container = nullptr;
-    AVStream* videoStream = nullptr;
-    AVStream* soundStream = nullptr;
-    AVCodecContext* videoEncoder = nullptr;
-    AVCodecContext* soundEncoder = nullptr;
-    AVFrame* videoFrame = nullptr;
-    AVFrame* soundFrame = nullptr;
-    AVPacket* packet = nullptr;
+    // The encoding side: the encoding thread's alone while it runs. The
+    // file's problem is the first thing that went wrong.
+    MediaFile file;
+    MediaStream video;
+    MediaStream sound;
     SwsContext* scaler = nullptr;
     int fitX = 0, fitY = 0, fitWidth = 0, fitHeight = 0; // the picture's place in the frame
     int64_t picturesEncoded = 0;
     int64_t soundEncoded = 0; // sound frames handed to the encoder
-    int soundFill = 0;        // sound frames waiting in soundFrame
+    int soundFill = 0;        // sound frames waiting in the sound frame
     int soundCapacity = 0;    // the encoder's frame size
     bool partCreated = false;
     bool finished = false;
-    std::string encodingProblem;
 
     // Shared between the caller and the encoding thread, under lock.
     std::mutex lock;
@@ -105,18 +95,6 @@ struct Recording {
     std::string problem;
     std::thread worker;
 };
-
-static bool fault(Recording* recording, const std::string& what, int error = 0) {
-    std::string text = "cannot write " + recording->path + ": " + what;
-    if (error < 0) {
-        char reason[AV_ERROR_MAX_STRING_SIZE] = "";
-        av_strerror(error, reason, sizeof reason);
-        text += std::string(": ") + reason;
-    }
-    if (recording->encodingProblem.empty())
-        recording->encodingProblem = text;
-    return false;
-}
 
 static const char* formatProblem(const RecordingFormat& format) {
     if (format.pictureWidth <= 0 || format.pictureHeight <= 0)
@@ -145,10 +123,11 @@ static void fitPicture(Recording* recording) {
     recording->fitY = (format.height - recording->fitHeight) / 4 * 2;
 }
 
-// An empty file of our own beside path, named after it and this process.
+// An empty file of our own beside the one asked for, named after it and this
+// process.
 static bool createPartFile(Recording* recording) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = recording->path + "." + std::to_string(getpid());
+        std::string name = recording->file.name + "." + std::to_string(getpid());
         if (attempt > 0)
             name += "-" + std::to_string(attempt);
         name += ".part";
@@ -160,63 +139,28 @@ static bool createPartFile(Recording* recording) {
             return true;
         }
         if (errno != EEXIST)
-            return fault(recording,
-                         std::string("cannot create a file beside it: ") + std::strerror(errno));
+            return mediaFault(recording->file, std::string("cannot create a file beside it: ") +
+                                                   std::strerror(errno));
     }
-    return fault(recording, "cannot create a file beside it");
+    return mediaFault(recording->file, "cannot create a file beside it");
 }
 
 static bool openVideoEncoder(Recording* recording) {
     const RecordingFormat& format = recording->format;
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    if (codec == nullptr)
-        return fault(recording, "this FFmpeg has no libx264 encoder");
-    recording->videoStream = avformat_new_stream(recording->container, nullptr);
-    recording->videoEncoder = avcodec_alloc_context3(codec);
-    recording->videoFrame = av_frame_alloc();
-    if (!recording->videoStream || !recording->videoEncoder || !recording->videoFrame)
-        return fault(recording, "out of memory");
-    AVCodecContext* encoder = recording->videoEncoder;
-    AVRational rate{};
-    av_reduce(&rate.num, &rate.den, format.rateNumerator, format.rateDenominator, INT_MAX);
-    encoder->width = format.width;
-    encoder->height = format.height;
-    encoder->sample_aspect_ratio = AVRational{1, 1};
-    encoder->time_base = av_inv_q(rate);
-    encoder->framerate = rate;
-    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder->color_range = AVCOL_RANGE_MPEG;
-    encoder->colorspace = AVCOL_SPC_BT709;
-    encoder->color_primaries = AVCOL_PRI_BT709;
-    encoder->color_trc = AVCOL_TRC_BT709;
-    encoder->gop_size = std::max(1, static_cast<int>(std::lround(av_q2d(rate) * keyFrameSeconds)));
-    encoder->thread_count = videoThreads;
-    encoder->flags |= AV_CODEC_FLAG_BITEXACT;
-    if (recording->container->oformat->flags & AVFMT_GLOBALHEADER)
-        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "preset", videoPreset, 0);
-    av_dict_set(&options, "crf", videoQuality, 0);
-    int error = avcodec_open2(encoder, codec, &options);
-    av_dict_free(&options);
-    if (error < 0)
-        return fault(recording, "cannot open the H.264 encoder", error);
-    avcodec_parameters_from_context(recording->videoStream->codecpar, encoder);
-    recording->videoStream->time_base = encoder->time_base;
-    recording->videoStream->avg_frame_rate = rate;
-    recording->videoStream->r_frame_rate = rate;
-
-    AVFrame* frame = recording->videoFrame;
-    frame->format = encoder->pix_fmt;
-    frame->width = encoder->width;
-    frame->height = encoder->height;
-    frame->color_range = encoder->color_range;
-    frame->colorspace = encoder->colorspace;
-    frame->color_primaries = encoder->color_primaries;
-    frame->color_trc = encoder->color_trc;
-    error = av_frame_get_buffer(frame, 0);
-    if (error < 0)
-        return fault(recording, "no frame buffer", error);
+    double rate = static_cast<double>(format.rateNumerator) / format.rateDenominator;
+    int keyframeInterval = std::max(1, static_cast<int>(std::lround(rate * keyFrameSeconds)));
+    VideoEncoding encoding{};
+    encoding.codec = VideoCodec::h264;
+    encoding.width = format.width;
+    encoding.height = format.height;
+    encoding.rateNumerator = format.rateNumerator;
+    encoding.rateDenominator = format.rateDenominator;
+    encoding.keyframeInterval = keyframeInterval;
+    encoding.bFrames = videoBFrames;
+    encoding.threads = videoThreads;
+    encoding.taggedForPlayers = true;
+    if (!addVideoStream(recording->file, recording->video, encoding))
+        return false;
 
     fitPicture(recording);
     recording->scaler = sws_getContext(
@@ -224,8 +168,8 @@ static bool openVideoEncoder(Recording* recording) {
         recording->fitHeight, AV_PIX_FMT_YUV420P,
         SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
     if (recording->scaler == nullptr)
-        return fault(recording, "no picture scaler for these sizes");
-    // Full-range RGB in, limited-range BT.709 out, as tagged above.
+        return mediaFault(recording->file, "no picture scaler for these sizes");
+    // Full-range RGB in, limited-range BT.709 out, as the stream is tagged.
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(recording->scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
     return true;
@@ -234,89 +178,44 @@ static bool openVideoEncoder(Recording* recording) {
 static bool openSoundEncoder(Recording* recording) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (codec == nullptr)
-        return fault(recording, "this FFmpeg has no AAC encoder");
-    recording->soundStream = avformat_new_stream(recording->container, nullptr);
-    recording->soundEncoder = avcodec_alloc_context3(codec);
-    recording->soundFrame = av_frame_alloc();
-    if (!recording->soundStream || !recording->soundEncoder || !recording->soundFrame)
-        return fault(recording, "out of memory");
-    AVCodecContext* encoder = recording->soundEncoder;
+        return mediaFault(recording->file, "this FFmpeg has no AAC encoder");
+    if (!addMediaStream(recording->file, recording->sound, codec))
+        return false;
+    AVCodecContext* encoder = recording->sound.encoder;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
     encoder->sample_rate = recording->format.soundRate;
     av_channel_layout_copy(&encoder->ch_layout, &stereo);
     encoder->bit_rate = soundBitRate;
     encoder->time_base = AVRational{1, recording->format.soundRate};
-    encoder->flags |= AV_CODEC_FLAG_BITEXACT;
-    if (recording->container->oformat->flags & AVFMT_GLOBALHEADER)
-        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int error = avcodec_open2(encoder, codec, nullptr);
-    if (error < 0)
-        return fault(recording, "cannot open the AAC encoder", error);
-    avcodec_parameters_from_context(recording->soundStream->codecpar, encoder);
-    recording->soundStream->time_base = encoder->time_base;
-
-    recording->soundCapacity = encoder->frame_size > 0 ? encoder->frame_size : 1024;
-    AVFrame* frame = recording->soundFrame;
-    frame->format = encoder->sample_fmt;
-    frame->sample_rate = encoder->sample_rate;
-    frame->nb_samples = recording->soundCapacity;
-    av_channel_layout_copy(&frame->ch_layout, &stereo);
-    error = av_frame_get_buffer(frame, 0);
-    return error >= 0 || fault(recording, "no sound buffer", error);
+    if (!openMediaStream(recording->file, recording->sound, nullptr, "AAC"))
+        return false;
+    recording->soundCapacity = recording->sound.frame->nb_samples;
+    return true;
 }
 
 static bool openFile(Recording* recording) {
-    int error = avio_open(&recording->container->pb, recording->partPath.c_str(), AVIO_FLAG_WRITE);
-    if (error < 0)
-        return fault(recording, "cannot open " + recording->partPath, error);
     AVDictionary* options = nullptr;
     // The index goes before the media, so that a player can start before
     // the whole file has arrived.
     if (recording->format.container == RecordingContainer::mp4)
         av_dict_set(&options, "movflags", "+faststart", 0);
-    error = avformat_write_header(recording->container, &options);
+    bool created = createMediaFile(recording->file, &options);
     av_dict_free(&options);
-    return error >= 0 || fault(recording, "cannot write the header", error);
+    return created;
 }
 
 static bool startEncoding(Recording* recording) {
     if (const char* problem = formatProblem(recording->format))
-        return fault(recording, problem);
+        return mediaFault(recording->file, problem);
     if (!createPartFile(recording))
         return false;
     const char* name = recording->format.container == RecordingContainer::mp4 ? "mp4" : "matroska";
-    int error = avformat_alloc_output_context2(&recording->container, nullptr, name,
-                                               recording->partPath.c_str());
-    if (error < 0)
-        return fault(recording, "no writer for the container", error);
-    recording->container->flags |= AVFMT_FLAG_BITEXACT;
-    recording->packet = av_packet_alloc();
-    if (recording->packet == nullptr)
-        return fault(recording, "out of memory");
-    return openVideoEncoder(recording) && openSoundEncoder(recording) && openFile(recording);
+    return startMediaFile(recording->file, name, recording->partPath) &&
+           openVideoEncoder(recording) && openSoundEncoder(recording) && openFile(recording);
 }
 
 // --- the encoding side ------------------------------------------------------
-
-static bool writePackets(Recording* recording, AVCodecContext* encoder, AVStream* stream) {
-    AVPacket* packet = recording->packet;
-    for (;;) {
-        int error = avcodec_receive_packet(encoder, packet);
-        if (error == AVERROR(EAGAIN) || error == AVERROR_EOF)
-            return true;
-        if (error < 0)
-            return fault(recording, "encoding failed", error);
-        // Every picture lasts one frame, the last one too.
-        if (encoder == recording->videoEncoder && packet->duration == 0)
-            packet->duration = 1;
-        av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-        packet->stream_index = stream->index;
-        error = av_interleaved_write_frame(recording->container, packet);
-        if (error < 0)
-            return fault(recording, "cannot write to the file", error);
-    }
-}
 
 static void paintBars(AVFrame* frame) {
     for (int plane = 0; plane < 3; ++plane) {
@@ -330,10 +229,10 @@ static void paintBars(AVFrame* frame) {
 }
 
 static bool encodePicture(Recording* recording, const uint8_t* rgb) {
-    AVFrame* frame = recording->videoFrame;
+    AVFrame* frame = recording->video.frame;
     int error = av_frame_make_writable(frame);
     if (error < 0)
-        return fault(recording, "no frame buffer", error);
+        return mediaFault(recording->file, "no frame buffer", error);
     if (recording->fitWidth != frame->width || recording->fitHeight != frame->height)
         paintBars(frame);
     int x = recording->fitX, y = recording->fitY;
@@ -346,32 +245,26 @@ static bool encodePicture(Recording* recording, const uint8_t* rgb) {
     sws_scale(recording->scaler, source, sourceStride, 0, recording->format.pictureHeight, planes,
               frame->linesize);
     frame->pts = recording->picturesEncoded++;
-    error = avcodec_send_frame(recording->videoEncoder, frame);
-    if (error < 0)
-        return fault(recording, "encoding failed", error);
-    return writePackets(recording, recording->videoEncoder, recording->videoStream);
+    return encodeMediaFrame(recording->file, recording->video, frame);
 }
 
 static bool sendSoundFrame(Recording* recording) {
-    AVFrame* frame = recording->soundFrame;
+    AVFrame* frame = recording->sound.frame;
     frame->nb_samples = recording->soundFill;
     frame->pts = recording->soundEncoded;
     recording->soundEncoded += recording->soundFill;
     recording->soundFill = 0;
-    int error = avcodec_send_frame(recording->soundEncoder, frame);
-    if (error < 0)
-        return fault(recording, "encoding the sound failed", error);
-    return writePackets(recording, recording->soundEncoder, recording->soundStream);
+    return encodeMediaFrame(recording->file, recording->sound, frame);
 }
 
 static bool encodeSound(Recording* recording, const int16_t* samples, size_t frames) {
-    AVFrame* frame = recording->soundFrame;
+    AVFrame* frame = recording->sound.frame;
     while (frames > 0) {
         if (recording->soundFill == 0) {
             frame->nb_samples = recording->soundCapacity;
             int error = av_frame_make_writable(frame);
             if (error < 0)
-                return fault(recording, "no sound buffer", error);
+                return mediaFault(recording->file, "no sound buffer", error);
         }
         size_t room = static_cast<size_t>(recording->soundCapacity - recording->soundFill);
         size_t count = std::min(room, frames);
@@ -410,9 +303,9 @@ static void runJobs(Recording* recording) {
             recording->waitingPictures--;
             recording->sparePictures.push_back(std::move(job.picture));
         }
-        if (!recording->encodingProblem.empty() && !recording->failed) {
+        if (!recording->file.problem.empty() && !recording->failed) {
             recording->failed = true;
-            recording->problem = recording->encodingProblem;
+            recording->problem = recording->file.problem;
         }
         recording->changed.notify_all();
     }
@@ -421,13 +314,12 @@ static void runJobs(Recording* recording) {
 // --- the caller's side --------------------------------------------------------
 
 Recording* platformStartRecording(const char* path, const RecordingFormat& format) {
-    av_log_set_level(AV_LOG_QUIET);
     auto* recording = new Recording;
-    recording->path = path;
+    recording->file.name = path;
     recording->format = format;
     if (!startEncoding(recording)) {
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
-                     recording->encodingProblem.c_str());
+                     recording->file.problem.c_str());
         platformEndRecording(recording);
         return nullptr;
     }
@@ -485,27 +377,14 @@ static void stopEncoding(Recording* recording, bool abandon) {
 }
 
 static bool completeFile(Recording* recording) {
-    if (recording->soundFill > 0 && !sendSoundFrame(recording))
+    MediaFile& file = recording->file;
+    if ((recording->soundFill > 0 && !sendSoundFrame(recording)) ||
+        !encodeMediaFrame(file, recording->video, nullptr) ||
+        !encodeMediaFrame(file, recording->sound, nullptr) || !completeMediaFile(file))
         return false;
-    int error = avcodec_send_frame(recording->videoEncoder, nullptr);
-    if (error < 0)
-        return fault(recording, "encoding failed", error);
-    if (!writePackets(recording, recording->videoEncoder, recording->videoStream))
-        return false;
-    error = avcodec_send_frame(recording->soundEncoder, nullptr);
-    if (error < 0)
-        return fault(recording, "encoding the sound failed", error);
-    if (!writePackets(recording, recording->soundEncoder, recording->soundStream))
-        return false;
-    error = av_write_trailer(recording->container);
-    if (error < 0)
-        return fault(recording, "cannot complete the file", error);
-    error = avio_closep(&recording->container->pb);
-    if (error < 0)
-        return fault(recording, "cannot complete the file", error);
-    if (std::rename(recording->partPath.c_str(), recording->path.c_str()) != 0)
-        return fault(recording,
-                     "cannot give " + recording->partPath + " its name: " + std::strerror(errno));
+    if (std::rename(recording->partPath.c_str(), file.name.c_str()) != 0)
+        return mediaFault(recording->file, "cannot give " + recording->partPath +
+                                               " its name: " + std::strerror(errno));
     recording->finished = true;
     return true;
 }
@@ -517,7 +396,7 @@ bool platformFinishRecording(Recording* recording) {
         return recording->finished;
     if (!completeFile(recording)) {
         recording->failed = true;
-        recording->problem = recording->encodingProblem;
+        recording->problem = recording->file.problem;
         return false;
     }
     return true;
@@ -532,14 +411,9 @@ void platformEndRecording(Recording* recording) {
         return;
     stopEncoding(recording, true);
     sws_freeContext(recording->scaler);
-    av_packet_free(&recording->packet);
-    av_frame_free(&recording->videoFrame);
-    av_frame_free(&recording->soundFrame);
-    avcodec_free_context(&recording->videoEncoder);
-    avcodec_free_context(&recording->soundEncoder);
-    if (recording->container != nullptr)
-        avio_closep(&recording->container->pb);
-    avformat_free_context(recording->container);
+    freeMediaStream(recording->video);
+    freeMediaStream(recording->sound);
+    freeMediaFile(recording->file);
     if (recording->partCreated && !recording->finished)
         std::remove(recording->partPath.c_str());
     delete recording;

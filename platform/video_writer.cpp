@@ -1,47 +1,59 @@
-// Video files through libavcodec and libavformat. The colour conversion is
-// our own, in double precision, so that the stored pictures do not change
-// with the version of libswscale. Packets go out as soon as the encoder
-// gives them; the muxer interleaves.
+// Video files on the encoding core. The colour conversion is our own, in
+// double precision, so that the stored pictures do not change with the
+// version of libswscale.
 #include "platform/video_writer.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/mathematics.h>
-}
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <string>
 
-// Motion JPEG's fixed quantiser: small enough that the pictures keep their
-// fine lines, large enough to keep a clip of a few hundred frames small.
-constexpr int motionJpegQuantiser = 3;
+#include "platform/media_writer.h"
 
 struct VideoWriter {
-    std::string path;
-    AVFormatContext* format;
-    AVStream* stream;
-    AVCodecContext* encoder;
-    AVFrame* frame;
-    AVPacket* packet;
-    int64_t framesAdded;
-    bool fileOpen; // created on disk: removed again unless finished
+    MediaFile file;
+    MediaStream video;
+    int64_t framesAdded; // the next frame's number, skipped ones included
     bool failed;
     bool finished;
 };
 
-static bool reportProblem(VideoWriter* video, const char* problem, int error = 0) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = "";
-    if (error < 0)
-        av_strerror(error, text, sizeof text);
-    std::fprintf(stderr, "%s: cannot write %s: %s%s%s\n", program_invocation_short_name,
-                 video->path.c_str(), problem, error < 0 ? ": " : "", text);
+// Prints the file's problem; every later call fails without a line.
+static bool fail(VideoWriter* video) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, video->file.problem.c_str());
     video->failed = true;
     return false;
+}
+
+static const char* formatProblem(const VideoFileFormat& format) {
+    if (format.width <= 0 || format.height <= 0)
+        return "the frame size is empty";
+    if (format.rateNumerator <= 0 || format.rateDenominator <= 0)
+        return "the frame rate is not positive";
+    if (format.width % 2 != 0)
+        return "the frame width must be even";
+    if (videoPixelFormat(format.codec) == AV_PIX_FMT_YUV420P && format.height % 2 != 0)
+        return "the frame height must be even for this codec";
+    if (format.keyframeInterval <= 0 || format.bFrames < 0)
+        return "the keyframe interval must be above 0 and the B-frames 0 or more";
+    return nullptr;
+}
+
+// Groups as asked for, on one thread: the same pictures give the same file
+// on every machine.
+static VideoEncoding encodingOf(const VideoFileFormat& format) {
+    VideoEncoding encoding{};
+    encoding.codec = format.codec;
+    encoding.width = format.width;
+    encoding.height = format.height;
+    encoding.rateNumerator = format.rateNumerator;
+    encoding.rateDenominator = format.rateDenominator;
+    encoding.keyframeInterval = format.keyframeInterval;
+    encoding.bFrames = format.bFrames;
+    encoding.closedGroups = format.closedGroups;
+    encoding.fixedGroups = true;
+    encoding.threads = 1;
+    return encoding;
 }
 
 static const char* containerName(VideoContainer container) {
@@ -52,102 +64,20 @@ static const char* containerName(VideoContainer container) {
     return nullptr;
 }
 
-static AVCodecID codecId(VideoCodec codec) {
-    switch (codec) {
-    case VideoCodec::motionJpeg:
-        return AV_CODEC_ID_MJPEG;
-    }
-    return AV_CODEC_ID_NONE;
-}
-
-static const char* formatProblem(const VideoFileFormat& format) {
-    if (format.width <= 0 || format.height <= 0)
-        return "the frame size is empty";
-    if (format.rateNumerator <= 0 || format.rateDenominator <= 0)
-        return "the frame rate is not positive";
-    if (format.codec == VideoCodec::motionJpeg && format.width % 2 != 0)
-        return "Motion JPEG needs an even frame width";
-    return nullptr;
-}
-
-static void setCodecOptions(AVCodecContext* encoder, VideoCodec codec) {
-    switch (codec) {
-    case VideoCodec::motionJpeg:
-        encoder->pix_fmt = AV_PIX_FMT_YUVJ422P;
-        encoder->color_range = AVCOL_RANGE_JPEG;
-        encoder->flags |= AV_CODEC_FLAG_QSCALE;
-        encoder->global_quality = FF_QP2LAMBDA * motionJpegQuantiser;
-        break;
-    }
-}
-
-static bool openEncoder(VideoWriter* video, const VideoFileFormat& format) {
-    const AVCodec* codec = avcodec_find_encoder(codecId(format.codec));
-    if (codec == nullptr)
-        return reportProblem(video, "no encoder for the codec");
-    video->stream = avformat_new_stream(video->format, nullptr);
-    video->encoder = avcodec_alloc_context3(codec);
-    video->frame = av_frame_alloc();
-    video->packet = av_packet_alloc();
-    if (!video->stream || !video->encoder || !video->frame || !video->packet)
-        return reportProblem(video, "out of memory");
-    AVCodecContext* encoder = video->encoder;
-    AVRational rate{};
-    av_reduce(&rate.num, &rate.den, format.rateNumerator, format.rateDenominator, INT_MAX);
-    encoder->width = format.width;
-    encoder->height = format.height;
-    encoder->time_base = av_inv_q(rate);
-    encoder->framerate = rate;
-    encoder->flags |= AV_CODEC_FLAG_BITEXACT;
-    encoder->thread_count = 1;
-    setCodecOptions(encoder, format.codec);
-    if (video->format->oformat->flags & AVFMT_GLOBALHEADER)
-        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int error = avcodec_open2(encoder, codec, nullptr);
-    if (error < 0)
-        return reportProblem(video, "cannot open the encoder", error);
-    avcodec_parameters_from_context(video->stream->codecpar, encoder);
-    video->stream->time_base = encoder->time_base;
-    video->stream->avg_frame_rate = rate;
-    video->stream->r_frame_rate = rate;
-    return true;
-}
-
-static bool allocateFrame(VideoWriter* video) {
-    AVFrame* frame = video->frame;
-    frame->format = video->encoder->pix_fmt;
-    frame->width = video->encoder->width;
-    frame->height = video->encoder->height;
-    frame->color_range = video->encoder->color_range;
-    int error = av_frame_get_buffer(frame, 0);
-    return error >= 0 || reportProblem(video, "no frame buffer", error);
-}
-
-static bool openFile(VideoWriter* video) {
-    int error = avio_open(&video->format->pb, video->path.c_str(), AVIO_FLAG_WRITE);
-    if (error < 0)
-        return reportProblem(video, "cannot create the file", error);
-    video->fileOpen = true;
-    error = avformat_write_header(video->format, nullptr);
-    return error >= 0 || reportProblem(video, "cannot write the header", error);
-}
-
 static bool startFile(VideoWriter* video, const VideoFileFormat& format) {
     if (const char* problem = formatProblem(format))
-        return reportProblem(video, problem);
-    int error = avformat_alloc_output_context2(
-        &video->format, nullptr, containerName(format.container), video->path.c_str());
-    if (error < 0)
-        return reportProblem(video, "no writer for the container", error);
-    video->format->flags |= AVFMT_FLAG_BITEXACT;
-    return openEncoder(video, format) && allocateFrame(video) && openFile(video);
+        return mediaFault(video->file, problem);
+    return startMediaFile(video->file, containerName(format.container), video->file.name) &&
+           addVideoStream(video->file, video->video, encodingOf(format)) &&
+           createMediaFile(video->file, nullptr);
 }
 
 VideoWriter* platformCreateVideoFile(const char* path, const VideoFileFormat& format) {
     auto* video = new VideoWriter{};
-    video->path = path;
+    video->file.name = path;
     if (startFile(video, format))
         return video;
+    fail(video);
     platformCloseVideoFile(video);
     return nullptr;
 }
@@ -156,75 +86,70 @@ static uint8_t clampByte(double v) {
     return static_cast<uint8_t>(std::floor(std::clamp(v, 0.0, 255.0) + 0.5));
 }
 
-// Full-range BT.601, as JPEG has it; the chroma of 4:2:2 is the mean over
-// each pair of pixels.
-static void convertToYuv422(AVFrame* frame, const uint8_t* pixels, PixelOrder order) {
-    int redAt = order == PixelOrder::rgb ? 0 : 2;
-    int blueAt = 2 - redAt;
-    for (int y = 0; y < frame->height; y++) {
-        uint8_t* luma = frame->data[0] + y * frame->linesize[0];
-        uint8_t* cb = frame->data[1] + y * frame->linesize[1];
-        uint8_t* cr = frame->data[2] + y * frame->linesize[2];
-        const uint8_t* row = pixels + static_cast<size_t>(y) * frame->width * 3;
-        for (int x = 0; x < frame->width; x += 2) {
-            double sumCb = 0, sumCr = 0;
-            for (int k = 0; k < 2; k++) {
-                const uint8_t* p = row + (x + k) * 3;
-                double r = p[redAt], g = p[1], b = p[blueAt];
-                luma[x + k] = clampByte(0.299 * r + 0.587 * g + 0.114 * b);
-                sumCb += -0.168736 * r - 0.331264 * g + 0.5 * b + 128;
-                sumCr += 0.5 * r - 0.418688 * g - 0.081312 * b + 128;
-            }
-            cb[x / 2] = clampByte(sumCb / 2);
-            cr[x / 2] = clampByte(sumCr / 2);
-        }
-    }
+static uint8_t lumaByte(double luma, bool limited) {
+    return clampByte(limited ? 16 + luma * (219.0 / 255) : luma);
 }
 
-static bool writePackets(VideoWriter* video) {
-    for (;;) {
-        int error = avcodec_receive_packet(video->encoder, video->packet);
-        if (error == AVERROR(EAGAIN) || error == AVERROR_EOF)
-            return true;
-        if (error < 0)
-            return reportProblem(video, "encoding failed", error);
-        av_packet_rescale_ts(video->packet, video->encoder->time_base, video->stream->time_base);
-        video->packet->stream_index = video->stream->index;
-        error = av_interleaved_write_frame(video->format, video->packet);
-        if (error < 0)
-            return reportProblem(video, "cannot write a frame", error);
+static uint8_t chromaByte(double chroma, bool limited) {
+    return clampByte(limited ? 128 + (chroma - 128) * (224.0 / 255) : chroma);
+}
+
+// BT.601, in full range as JPEG has it or in the limited range the other
+// codecs take. The chroma is the mean over each pair of pixels side by side
+// (4:2:2) or over each square of four (4:2:0).
+static void convertPicture(AVFrame* frame, const uint8_t* pixels, PixelOrder order) {
+    bool limited = frame->color_range != AVCOL_RANGE_JPEG;
+    int chromaRows = frame->format == AV_PIX_FMT_YUV420P ? 2 : 1;
+    int redAt = order == PixelOrder::rgb ? 0 : 2;
+    int blueAt = 2 - redAt;
+    for (int chromaY = 0; chromaY < frame->height / chromaRows; chromaY++) {
+        uint8_t* cb = frame->data[1] + chromaY * frame->linesize[1];
+        uint8_t* cr = frame->data[2] + chromaY * frame->linesize[2];
+        for (int x = 0; x < frame->width; x += 2) {
+            double sumCb = 0, sumCr = 0;
+            for (int y = chromaY * chromaRows; y < (chromaY + 1) * chromaRows; y++) {
+                uint8_t* luma = frame->data[0] + y * frame->linesize[0];
+                const uint8_t* row = pixels + static_cast<size_t>(y) * frame->width * 3;
+                for (int k = 0; k < 2; k++) {
+                    const uint8_t* p = row + (x + k) * 3;
+                    double r = p[redAt], g = p[1], b = p[blueAt];
+                    luma[x + k] = lumaByte(0.299 * r + 0.587 * g + 0.114 * b, limited);
+                    sumCb += -0.168736 * r - 0.331264 * g + 0.5 * b + 128;
+                    sumCr += 0.5 * r - 0.418688 * g - 0.081312 * b + 128;
+                }
+            }
+            cb[x / 2] = chromaByte(sumCb / (2 * chromaRows), limited);
+            cr[x / 2] = chromaByte(sumCr / (2 * chromaRows), limited);
+        }
     }
 }
 
 bool platformAddVideoFrame(VideoWriter* video, const uint8_t* pixels, PixelOrder order) {
     if (video->failed || video->finished)
         return false;
-    int error = av_frame_make_writable(video->frame);
-    if (error < 0)
-        return reportProblem(video, "no frame buffer", error);
-    convertToYuv422(video->frame, pixels, order);
-    video->frame->pts = video->framesAdded++;
-    video->frame->quality = video->encoder->global_quality;
-    error = avcodec_send_frame(video->encoder, video->frame);
-    if (error < 0)
-        return reportProblem(video, "encoding failed", error);
-    return writePackets(video);
+    AVFrame* frame = video->video.frame;
+    int error = av_frame_make_writable(frame);
+    if (error < 0) {
+        mediaFault(video->file, "no frame buffer", error);
+        return fail(video);
+    }
+    convertPicture(frame, pixels, order);
+    frame->pts = video->framesAdded++;
+    return encodeMediaFrame(video->file, video->video, frame) || fail(video);
+}
+
+bool platformSkipVideoFrame(VideoWriter* video) {
+    if (video->failed || video->finished)
+        return false;
+    video->framesAdded++;
+    return true;
 }
 
 bool platformFinishVideoFile(VideoWriter* video) {
     if (video->failed || video->finished)
         return false;
-    int error = avcodec_send_frame(video->encoder, nullptr);
-    if (error < 0)
-        return reportProblem(video, "encoding failed", error);
-    if (!writePackets(video))
-        return false;
-    error = av_write_trailer(video->format);
-    if (error < 0)
-        return reportProblem(video, "cannot finish the file", error);
-    error = avio_closep(&video->format->pb);
-    if (error < 0)
-        return reportProblem(video, "cannot finish the file", error);
+    if (!encodeMediaFrame(video->file, video->video, nullptr) || !completeMediaFile(video->file))
+        return fail(video);
     video->finished = true;
     return true;
 }
@@ -232,13 +157,9 @@ bool platformFinishVideoFile(VideoWriter* video) {
 void platformCloseVideoFile(VideoWriter* video) {
     if (video == nullptr)
         return;
-    av_packet_free(&video->packet);
-    av_frame_free(&video->frame);
-    avcodec_free_context(&video->encoder);
-    if (video->format != nullptr)
-        avio_closep(&video->format->pb);
-    avformat_free_context(video->format);
-    if (video->fileOpen && !video->finished)
-        std::remove(video->path.c_str());
+    freeMediaStream(video->video);
+    freeMediaFile(video->file);
+    if (video->file.created && !video->finished)
+        std::remove(video->file.name.c_str());
     delete video;
 }

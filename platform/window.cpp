@@ -30,8 +30,11 @@ static struct {
     SDL_GLContext context;
     bool modeFound;
     SDL_DisplayMode foundMode;
-    bool fullScreenWanted; // the window is full screen while it has the focus
-    bool cursorHidden;     // as the show asked
+    bool fullScreenWanted;     // the window is full screen while it has the focus
+    bool desktopFullScreen;    // over the display in its own mode
+    bool cursorHiddenByToggle; // hidden for the desktop's full screen
+    int drawableWidth, drawableHeight; // as the GL's buffers last took it
+    bool cursorHidden;         // as the show asked
     volatile sig_atomic_t pendingSignal;
 } ws;
 
@@ -152,15 +155,22 @@ bool platformStartWindowSystem() {
 }
 
 // ---------------------------------------------------------------------------
-// Display mode
+// Displays and their modes
 
-bool platformFindDisplayMode(int width, int height, int bitsPerPixel) {
+int platformDisplayCount() {
+    if (!platformStartWindowSystem())
+        return 0;
+    int count = SDL_GetNumVideoDisplays();
+    return count > 0 ? count : 1;
+}
+
+bool platformFindDisplayMode(int display, int width, int height, int bitsPerPixel) {
     if (!platformStartWindowSystem())
         return false;
-    int count = SDL_GetNumDisplayModes(0);
+    int count = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) != 0)
+        if (SDL_GetDisplayMode(display, i, &mode) != 0)
             continue;
         // SDL counts the bits that carry colour; a 32-bit mode stores 4 bytes.
         int storedBits = SDL_BYTESPERPIXEL(mode.format) * 8;
@@ -176,25 +186,45 @@ bool platformFindDisplayMode(int width, int height, int bitsPerPixel) {
 // ---------------------------------------------------------------------------
 // Window
 
+static uint32_t windowFlags(WindowMode mode) {
+    uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    switch (mode) {
+    case WindowMode::window:
+        return flags | SDL_WINDOW_RESIZABLE;
+    case WindowMode::fullscreen:
+        return flags | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS;
+    case WindowMode::desktop:
+        return flags | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE;
+    }
+    return flags;
+}
+
+// The display's top-left corner: where the window opens on it.
+static SDL_Rect displayBounds(int display) {
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0)
+        bounds = SDL_Rect{0, 0, 0, 0};
+    return bounds;
+}
+
 static SDL_Window* createWindow(const WindowRequest& request) {
-    uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if (request.fullscreen)
-        flags |= SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS;
-    else
-        flags |= SDL_WINDOW_RESIZABLE;
+    uint32_t flags = windowFlags(request.mode);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // No alpha at all: a compositor would show through a frame buffer with some.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_Rect bounds = displayBounds(request.display);
     SDL_Window* window =
-        SDL_CreateWindow(request.title, 0, 0, request.width, request.height, flags);
+        SDL_CreateWindow(request.title, bounds.x, bounds.y, request.width, request.height, flags);
     if (window == nullptr) {
         std::fprintf(stderr, "vantrel: cannot create the window: %s\n", SDL_GetError());
         return nullptr;
     }
-    if (request.fullscreen && ws.modeFound)
+    if (request.mode == WindowMode::fullscreen && ws.modeFound)
         SDL_SetWindowDisplayMode(window, &ws.foundMode);
     return window;
 }
@@ -224,7 +254,7 @@ static void showAtTopLeft(SDL_Window* window) {
     int y = 0;
     SDL_GetWindowPosition(window, &x, &y);
     SDL_ShowWindow(window);
-    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0) {
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
         int top = 0;
         int left = 0;
         if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) == 0 &&
@@ -255,7 +285,7 @@ static void closeWindow() {
 WindowOutcome platformOpenWindow(const WindowRequest& request) {
     if (!ws.started || ws.window != nullptr)
         return WindowOutcome::failed;
-    bool fullscreen = request.fullscreen && ws.modeFound;
+    bool fullscreen = request.mode == WindowMode::fullscreen && ws.modeFound;
     // The watcher notes the display's own mode before anything switches it.
     if (fullscreen)
         guardNoteDisplayMode();
@@ -279,12 +309,54 @@ WindowOutcome platformOpenWindow(const WindowRequest& request) {
         return WindowOutcome::modeRefused;
     }
     ws.fullScreenWanted = fullscreen;
+    ws.desktopFullScreen = request.mode == WindowMode::desktop;
     return WindowOutcome::opened;
 }
 
 void platformSwapBuffers() {
     if (ws.window != nullptr)
         SDL_GL_SwapWindow(ws.window);
+}
+
+// Mesa's buffers for a window keep the size they had when the context was
+// made current on it; made current again, they take the window's new size.
+void platformDrawableSize(int& width, int& height) {
+    width = height = 0;
+    if (ws.window == nullptr)
+        return;
+    SDL_GL_GetDrawableSize(ws.window, &width, &height);
+    if (width != ws.drawableWidth || height != ws.drawableHeight) {
+        SDL_GL_MakeCurrent(ws.window, nullptr);
+        SDL_GL_MakeCurrent(ws.window, ws.context);
+        ws.drawableWidth = width;
+        ws.drawableHeight = height;
+    }
+}
+
+bool platformFullScreen() {
+    return ws.fullScreenWanted || ws.desktopFullScreen;
+}
+
+// Full screen of either kind back to the window as it was (SDL gives the
+// display its own mode back), or the window to the desktop's full screen.
+void platformToggleDesktopFullScreen() {
+    if (ws.window == nullptr)
+        return;
+    if (platformFullScreen()) {
+        SDL_SetWindowFullscreen(ws.window, 0);
+        ws.fullScreenWanted = false;
+        ws.desktopFullScreen = false;
+        if (ws.cursorHiddenByToggle || ws.cursorHidden)
+            SDL_ShowCursor(SDL_ENABLE);
+        ws.cursorHiddenByToggle = false;
+        ws.cursorHidden = false;
+    } else {
+        SDL_SetWindowFullscreen(ws.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        ws.desktopFullScreen = true;
+        ws.cursorHiddenByToggle = true;
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    SDL_RaiseWindow(ws.window);
 }
 
 void platformShowCursor(bool show) {
@@ -326,7 +398,7 @@ static bool reenterFullScreenForFocus() {
 // ---------------------------------------------------------------------------
 // Events
 
-static bool keyFor(SDL_Keycode code, Key& key) {
+static bool keyFor(SDL_Keycode code, uint16_t modifiers, Key& key) {
     switch (code) {
     case SDLK_ESCAPE:
         key = keyEscape;
@@ -345,6 +417,16 @@ static bool keyFor(SDL_Keycode code, Key& key) {
         return true;
     case SDLK_DOWN:
         key = keyDown;
+        return true;
+    case SDLK_F11:
+        key = keyF11;
+        return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        key = keyAltEnter;
+        return (modifiers & KMOD_ALT) != 0;
+    case SDLK_SPACE:
+        key = keySpace;
         return true;
     default:
         return false;
@@ -400,7 +482,12 @@ static bool eventFrom(const SDL_Event& from, WindowEvent& event) {
     case SDL_KEYUP:
         event.kind =
             from.type == SDL_KEYDOWN ? WindowEventKind::keyPressed : WindowEventKind::keyReleased;
-        return keyFor(from.key.keysym.sym, event.key);
+        event.repeated = from.key.repeat != 0;
+        // Return counts as released whatever the modifiers are by then.
+        return keyFor(from.key.keysym.sym,
+                      from.type == SDL_KEYUP ? static_cast<uint16_t>(KMOD_ALT)
+                                             : from.key.keysym.mod,
+                      event.key);
     default:
         return false;
     }

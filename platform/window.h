@@ -13,8 +13,20 @@
 
 #include <cstdint>
 
-// The keys the show reads; every other key is no event at all.
-enum Key : uint8_t { keyEscape, keyF1, keyLeft, keyRight, keyUp, keyDown, keyCount };
+// The keys the show reads; every other key is no event at all. keyAltEnter
+// is Return pressed with Alt held.
+enum Key : uint8_t {
+    keyEscape,
+    keyF1,
+    keyLeft,
+    keyRight,
+    keyUp,
+    keyDown,
+    keyF11,
+    keyAltEnter,
+    keySpace,
+    keyCount,
+};
 
 enum class WindowEventKind : uint8_t {
     keyPressed,
@@ -31,12 +43,20 @@ struct WindowEvent {
     Key key;           // keyPressed, keyReleased
     int width, height; // restored, resized: the drawable area in pixels
     int signal;        // terminated
+    bool repeated;     // keyPressed: the keyboard's auto-repeat, not a new press
+};
+
+enum class WindowMode : uint8_t {
+    window,     // an ordinary window, resizable
+    fullscreen, // borderless over the whole display, switched to the mode found last
+    desktop,    // borderless over the whole display in its own mode: nothing is switched
 };
 
 struct WindowRequest {
     const char* title;
-    int width, height; // the drawable area
-    bool fullscreen;   // borderless over the whole display, in the mode found last
+    int width, height; // the window's area in screen units; the mode's size in full screen
+    WindowMode mode;
+    int display; // 0 the primary
 };
 
 // What platformOpenWindow came to.
@@ -60,9 +80,12 @@ bool platformStartWindowSystem();
 // and the cursor. Safe to call more than once.
 void platformStopWindowSystem();
 
+// The displays the window system has, at least 1 once it has started.
+int platformDisplayCount();
+
 // True when the display lists width x height at bitsPerPixel among its modes;
 // the full-screen window then tries to switch to it when it shows.
-bool platformFindDisplayMode(int width, int height, int bitsPerPixel);
+bool platformFindDisplayMode(int display, int width, int height, int bitsPerPixel);
 
 // Opens the window at the screen's top-left corner with a double-buffered
 // RGBA context (depth buffer of 16 bits or more), makes the context current
@@ -84,6 +107,18 @@ bool platformPollEvent(WindowEvent& event);
 void platformWaitForEvent();
 
 void platformSwapBuffers();
+
+// The window's drawable area in pixels (more than its size in screen units
+// on a display scaled for high density).
+void platformDrawableSize(int& width, int& height);
+
+// Switches between an ordinary window and full screen over the display the
+// window is on, in the display's own mode: from either full screen back to
+// the window as it was, from the window to the desktop's full screen. The
+// cursor hides in full screen. A restored or resized event reports the new
+// drawable size.
+void platformToggleDesktopFullScreen();
+bool platformFullScreen();
 // Over the show's window; in full screen, for as long as the window has the focus.
 void platformShowCursor(bool show);
 

@@ -14,6 +14,7 @@
 #include "media/obj_mesh.h"
 #include "media/texture_set.h"
 #include "media/video_stream.h"
+#include "timeline/cue_tracks.h"
 #include "timeline/scene_director.h"
 
 bool demoInit(FrameSize frame) {
@@ -27,6 +28,13 @@ bool demoInit(FrameSize frame) {
         return false;
     enableSpectrum();
     return true;
+}
+
+void demoRestart() {
+    restartMusic();
+    rewindCueTracks();
+    restoreSpriteField();
+    clearNextFrameWhite();
 }
 
 bool demoDraw(FrameSize frame) {

@@ -22,9 +22,9 @@ bool startWindowSystem() {
 // switch was tried, and a window.
 static WindowOutcome openFullScreen(const WindowConfig& config) {
     WindowOutcome outcome = WindowOutcome::modeRefused;
-    if (platformFindDisplayMode(config.width, config.height, config.bitsPerPixel))
-        outcome =
-            platformOpenWindow(WindowRequest{config.title, config.width, config.height, true});
+    if (platformFindDisplayMode(config.display, config.width, config.height, config.bitsPerPixel))
+        outcome = platformOpenWindow(WindowRequest{config.title, config.width, config.height,
+                                                   WindowMode::fullscreen, config.display});
     if (outcome == WindowOutcome::modeRefused)
         platformWarningBox("Mode Switch Failed.\nRunning In Windowed Mode.");
     else if (outcome == WindowOutcome::opened)
@@ -34,18 +34,24 @@ static WindowOutcome openFullScreen(const WindowConfig& config) {
 
 bool openDisplayWindow(const WindowConfig& config, ShellState& shell) {
     WindowOutcome outcome = WindowOutcome::modeRefused;
-    if (config.fullscreen)
+    if (config.desktopFullscreen) {
+        outcome = platformOpenWindow(WindowRequest{config.title, config.width, config.height,
+                                                   WindowMode::desktop, config.display});
+        if (outcome == WindowOutcome::opened)
+            platformShowCursor(false);
+    } else if (config.fullscreen) {
         outcome = openFullScreen(config);
+    }
     // Windowed or not, the drawing area is width x height with the window's
     // outer top-left corner at the screen's top-left.
     if (outcome == WindowOutcome::modeRefused)
-        outcome =
-            platformOpenWindow(WindowRequest{config.title, config.width, config.height, false});
+        outcome = platformOpenWindow(WindowRequest{config.title, config.width, config.height,
+                                                   WindowMode::window, config.display});
     if (outcome != WindowOutcome::opened)
         return false;
     shell.visible = true;
-    // The configured size, whatever size the showing reported.
-    reshapeViewport(config.width, config.height);
+    // The show's frame, whatever size the showing reported.
+    reshapeViewport(shell.frame.width, shell.frame.height);
     for (bool& key : shell.keys)
         key = false;
     return true;

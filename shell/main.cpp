@@ -1,9 +1,11 @@
 // The program entry and the frame loop.
 //
-// Sets the display defaults, lets the start-up dialog change them, opens the
-// window with its GL context, runs the demo initialisation and then draws a
-// frame whenever no event is waiting. Every way the show ends comes back
-// here, and the process ends in main alone.
+// Reads the command line, sets the display defaults, lets the start-up
+// dialog change them where no option did, opens the window with its GL
+// context, runs the demo initialisation and then draws a frame whenever no
+// event is waiting: into the show's own frame buffer, then scaled to fit the
+// window. Every way the show ends comes back here, and the process ends in
+// main alone.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +15,13 @@
 
 #include "media/music.h"
 #include "platform/window.h"
+#include "shell/command_line.h"
 #include "shell/demo_hooks.h"
 #include "shell/display_window.h"
+#include "shell/frame_presenter.h"
 #include "shell/startup_dialog.h"
+
+namespace fs = std::filesystem;
 
 // Every way a run ends, each with its exit code.
 enum class ShowEnd {
@@ -25,6 +31,7 @@ enum class ShowEnd {
     noWindowSystem, // -1
     noWindow,       // 1: a failure, not a success
     noMusic,        // 1: without its track the show would stay black
+    badUsage,       // 64: a command line that cannot be used
     signalled,      // SIGINT, SIGTERM, SIGHUP or SIGQUIT: the process dies of it
 };
 
@@ -45,33 +52,78 @@ static void traceFrame() {
     std::fprintf(stderr, "vantrel: frame %ld at %ld ms\n", ++frames, ms);
 }
 
-// The data set is data/ in the working directory; where there is none, the
-// one beside the program, which then runs from there. Where neither has one,
-// one line says where the show looked, and it goes on to report what it
-// misses as it would.
-static void findDataFolder() {
-    namespace fs = std::filesystem;
+// The show reads data/... from the working directory: it runs from the
+// folder that holds data/.
+static bool runFromFolderHoldingData(const fs::path& folder) {
     std::error_code error;
-    if (fs::is_directory("data", error))
-        return;
+    if (folder.empty() || !fs::is_directory(folder / "data", error))
+        return false;
+    if (folder == ".")
+        return true;
+    fs::current_path(folder, error);
+    return !error;
+}
+
+// --data-dir names the data folder itself or the one that holds it.
+static bool useDataDir(const std::string& dir) {
+    fs::path given(dir);
+    if (runFromFolderHoldingData(given))
+        return true;
+    std::error_code error;
+    fs::path folder = fs::absolute(given, error).lexically_normal();
+    if (folder.filename().empty())
+        folder = folder.parent_path();
+    return folder.filename() == "data" && fs::is_directory(folder, error) &&
+           runFromFolderHoldingData(folder.parent_path());
+}
+
+// Without --data-dir: data/ in the working directory; where there is none,
+// the one beside the program, or the one an installed copy keeps in
+// share/vantrel. Where none has one, one line says where the show looked,
+// and it goes on to report what it misses as it would.
+static void findDataFolder() {
+    std::error_code error;
     fs::path here = fs::current_path(error);
     fs::path program = fs::read_symlink("/proc/self/exe", error);
     fs::path beside = error ? fs::path() : program.parent_path();
-    if (!beside.empty() && fs::is_directory(beside / "data", error)) {
-        fs::current_path(beside, error);
-        if (!error)
-            return;
-    }
+    fs::path installed = beside.empty() ? fs::path() : beside.parent_path() / "share/vantrel";
+    if (runFromFolderHoldingData(".") || runFromFolderHoldingData(beside) ||
+        runFromFolderHoldingData(installed))
+        return;
     std::fprintf(stderr,
-                 "vantrel: no data folder: looked for data/ in %s (the working directory) and "
-                 "in %s (beside the program)\n",
-                 here.c_str(), beside.empty() ? "(unknown)" : beside.c_str());
+                 "vantrel: no data folder: looked for data/ in %s (the working directory), in "
+                 "%s (beside the program) and in %s\n",
+                 here.c_str(), beside.empty() ? "(unknown)" : beside.c_str(),
+                 installed.empty() ? "(unknown)" : installed.c_str());
     std::fflush(stderr);
 }
 
+// The last frame shown again, scaled to the window as it is now.
+static void presentLastFrame(const ShowOptions& options) {
+    int width = 0;
+    int height = 0;
+    platformDrawableSize(width, height);
+    if (width > 0 && height > 0)
+        presentShowFrame(0, FrameSize{width, height}, options.presentation);
+}
+
+// The events' requests that act on the window rather than on the show.
+static void carryOutRequests(ShellState& shell, const ShowOptions& options) {
+    if (shell.fullScreenToggled) {
+        shell.fullScreenToggled = false;
+        platformToggleDesktopFullScreen();
+        shell.presentAgain = true;
+    }
+    if (shell.presentAgain && shell.paused && shell.visible) {
+        presentLastFrame(options);
+        platformSwapBuffers();
+    }
+    shell.presentAgain = false;
+}
+
 // Takes every waiting event, then draws a frame while the window is visible
-// and sleeps while it is not.
-static ShowEnd runFrames(ShellState& shell, FrameSize frame) {
+// and the show not paused, and sleeps otherwise.
+static ShowEnd runFrames(ShellState& shell, const ShowOptions& options) {
     for (;;) {
         WindowEvent event;
         if (platformPollEvent(event)) {
@@ -80,35 +132,82 @@ static ShowEnd runFrames(ShellState& shell, FrameSize frame) {
         }
         if (shell.quitRequested)
             return shell.signal != 0 ? ShowEnd::signalled : ShowEnd::quit;
-        if (!shell.visible) {
+        carryOutRequests(shell, options);
+        if (!shell.visible || shell.paused) {
             platformWaitForEvent();
             continue;
         }
         demoUpdate(shell);
-        if (!demoDraw(frame))
-            return ShowEnd::over;
+        bindShowFrame();
+        if (!demoDraw(shell.frame)) {
+            if (!options.loop)
+                return ShowEnd::over;
+            demoRestart();
+            continue;
+        }
+        presentLastFrame(options);
         platformSwapBuffers();
         traceFrame();
+        if (shell.pauseAfterFrame) {
+            shell.pauseAfterFrame = false;
+            shell.paused = true;
+        }
     }
 }
 
-static ShowEnd runShow(ShellState& shell) {
+// The dialog starts from the defaults, and its FullScreen keeps theirs.
+static WindowConfig configFromOptions(const ShowOptions& options) {
     WindowConfig config = defaultWindowConfig;
-    if (!runStartupDialog(config))
+    if (options.askWithDialog)
+        return config;
+    config.fullscreen = options.mode == WindowMode::fullscreen;
+    config.desktopFullscreen = options.mode == WindowMode::desktop;
+    config.display = options.display;
+    if (options.mode == WindowMode::window) {
+        config.width = options.windowSize.width;
+        config.height = options.windowSize.height;
+    }
+    return config;
+}
+
+// A display that does not exist is known only once the window system runs.
+static bool displayExists(const ShowOptions& options) {
+    int count = platformDisplayCount();
+    if (options.display < count)
+        return true;
+    printUsageError(stderr, "--display " + std::to_string(options.display) + ": there " +
+                                (count == 1 ? "is 1 display (0)"
+                                            : "are " + std::to_string(count) + " displays (0 to " +
+                                                  std::to_string(count - 1) + ")"));
+    return false;
+}
+
+static ShowEnd runShow(ShellState& shell, const ShowOptions& options) {
+    WindowConfig config = configFromOptions(options);
+    if (options.askWithDialog && !runStartupDialog(config))
         return ShowEnd::exitChosen;
     if (!startWindowSystem()) {
         platformWarningBox("Error Registering Window Class!");
         return ShowEnd::noWindowSystem;
     }
-    if (!openDisplayWindow(config, shell)) {
+    if (options.displayGiven && !displayExists(options))
+        return ShowEnd::badUsage;
+    shell.frame = showFrameSize;
+    if (!openDisplayWindow(config, shell) || !openShowFrame(shell.frame)) {
         platformWarningBox("Error Creating OpenGL Window");
         return ShowEnd::noWindow;
     }
-    // The show draws its frames at the size the display was asked for.
-    FrameSize frame{config.width, config.height};
-    if (!demoInit(frame))
+    if (options.mute)
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!demoInit(shell.frame))
         return ShowEnd::noMusic;
-    return runFrames(shell, frame);
+    // Held before the seek, the music stands exactly at the start asked for.
+    if (options.paused)
+        pauseMusic(true);
+    if (options.startMs > 0)
+        seekMusic(static_cast<float>(options.startMs));
+    shell.pauseAfterFrame = options.paused;
+    return runFrames(shell, options);
 }
 
 static int exitCodeOf(ShowEnd end) {
@@ -118,18 +217,52 @@ static int exitCodeOf(ShowEnd end) {
     case ShowEnd::noWindow:
     case ShowEnd::noMusic:
         return 1;
+    case ShowEnd::badUsage:
+        return usageExitCode;
     default:
         return 0;
     }
 }
 
-int main() {
+// The command line, answered or refused before anything else happens; true
+// when the show is to run.
+static bool readCommandLine(int argc, char** argv, ShowOptions& options, int& exitCode) {
+    std::string problem;
+    exitCode = 0;
+    switch (parseCommandLine(argc, argv, options, problem)) {
+    case CommandLineOutcome::help:
+        printUsage(stdout);
+        return false;
+    case CommandLineOutcome::version:
+        printVersion(stdout);
+        return false;
+    case CommandLineOutcome::usageError:
+        printUsageError(stderr, problem);
+        exitCode = usageExitCode;
+        return false;
+    case CommandLineOutcome::run:
+        break;
+    }
+    if (!options.dataDir.empty() && !useDataDir(options.dataDir)) {
+        printUsageError(stderr, "--data-dir " + options.dataDir + ": holds no data/ folder");
+        exitCode = usageExitCode;
+        return false;
+    }
+    return true;
+}
+
+int main(int argc, char** argv) {
+    static ShowOptions options;
+    int exitCode = 0;
+    if (!readCommandLine(argc, argv, options, exitCode))
+        return exitCode;
     // First, while the process has one thread: the watcher that gives the
     // display its mode back should the process be killed outright.
     platformGuardDisplayMode();
-    findDataFolder();
+    if (options.dataDir.empty())
+        findDataFolder();
     static ShellState shell;
-    ShowEnd end = runShow(shell);
+    ShowEnd end = runShow(shell, options);
     // The display mode and the cursor come back before anything else ends.
     platformStopWindowSystem();
     if (end == ShowEnd::signalled) {

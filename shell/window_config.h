@@ -8,12 +8,14 @@
 
 struct WindowConfig {
     const char* title;
-    int32_t width;
+    int32_t width; // the window's drawing area, or the mode full screen switches to
     int32_t height;
-    int32_t bitsPerPixel; // the display mode's depth in full screen
-    bool fullscreen;
+    int32_t bitsPerPixel;   // the display mode's depth in full screen
+    bool fullscreen;        // the display switched to width x height
+    bool desktopFullscreen; // over the whole display in its own mode, nothing switched
+    int32_t display;        // 0 the primary
 };
 
 // What stands when the start-up dialog cannot be shown.
-inline constexpr WindowConfig defaultWindowConfig{"Vantrel Engine", showFrameSize.width,
-                                                  showFrameSize.height, 32, true};
+inline constexpr WindowConfig defaultWindowConfig{
+    "Vantrel Engine", showFrameSize.width, showFrameSize.height, 32, true, false, 0};

@@ -223,6 +223,9 @@ TEST(VideoWriter, RefusalsAndUnfinishedFilesLeaveNoFile) {
     std::string dir = makeTemporaryDirectory();
     VideoFileFormat oddWidth = smallClip;
     oddWidth.width = 63;
+    VideoFileFormat oddHeight420 = smallClip; // chroma of half the height
+    oddHeight420.codec = VideoCodec::mpeg4;
+    oddHeight420.height = 47;
     VideoFileFormat noRate = smallClip;
     noRate.rateNumerator = 0;
     struct Case {
@@ -230,6 +233,7 @@ TEST(VideoWriter, RefusalsAndUnfinishedFilesLeaveNoFile) {
         VideoFileFormat format;
     };
     const Case refusals[] = {{dir + "/odd.avi", oddWidth},
+                             {dir + "/odd-height.avi", oddHeight420},
                              {dir + "/still.avi", noRate},
                              {dir + "/missing/clip.avi", smallClip}};
     for (const Case& c : refusals) {

@@ -405,7 +405,7 @@ ChildRun runDialogInChild(const std::vector<std::string>& environment, Answer an
             else
                 setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
         }
-        WindowConfig config{"", 1, 2, 3, true};
+        WindowConfig config{"", 1, 2, 3, true, false, 0};
         if (!runStartupDialog(config))
             _exit(4); // "Exit"
         // Numbers are reported in tenths, as integers, which read the same

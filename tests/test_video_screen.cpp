@@ -4,11 +4,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +15,7 @@ extern "C" {
 #include "media/music.h"
 #include "media/video_stream.h"
 #include "platform/window.h"
-#include "tests/support/clip_packets.h"
+#include "tests/support/clip_writer.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/show_state.h"
 
@@ -42,48 +37,15 @@ std::vector<uint8_t> quadrantPicture() {
     return bgr;
 }
 
-// An uncompressed AVI of frameCount frames, all black but frame shownFrame,
+// A Motion JPEG AVI of frameCount frames, all black but frame shownFrame,
 // which shows the quadrant picture.
 bool writeClip(const std::string& path, int frameCount, int shownFrame) {
-    av_log_set_level(AV_LOG_QUIET);
-    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
-    AVFormatContext* format = nullptr;
-    if (encoder == nullptr ||
-        avformat_alloc_output_context2(&format, nullptr, "avi", path.c_str()) < 0)
-        return false;
-    AVStream* stream = avformat_new_stream(format, nullptr);
-    AVCodecContext* codec = avcodec_alloc_context3(encoder);
-    codec->width = clipSide;
-    codec->height = clipSide;
-    codec->time_base = AVRational{1, 25};
-    codec->pix_fmt = AV_PIX_FMT_BGR24;
-    bool ok = avcodec_open2(codec, encoder, nullptr) >= 0 &&
-              avcodec_parameters_from_context(stream->codecpar, codec) >= 0 &&
-              avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
-    stream->time_base = codec->time_base;
-    ok = ok && avformat_write_header(format, nullptr) >= 0;
-    AVFrame* frame = av_frame_alloc();
-    frame->width = clipSide;
-    frame->height = clipSide;
-    frame->format = AV_PIX_FMT_BGR24;
-    av_frame_get_buffer(frame, 0);
+    const VideoFileFormat format{
+        VideoContainer::avi, VideoCodec::motionJpeg, clipSide, clipSide, 25, 1};
     const std::vector<uint8_t> shown = quadrantPicture();
-    for (int n = 0; ok && n < frameCount; ++n) {
-        av_frame_make_writable(frame);
-        for (int y = 0; y < clipSide; ++y) {
-            uint8_t* row = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
-            for (int i = 0; i < clipSide * 3; ++i)
-                row[i] = n == shownFrame ? shown[static_cast<size_t>(y) * clipSide * 3 + i] : 0;
-        }
-        frame->pts = n;
-        ok = encodeClipFrame(format, codec, stream, frame);
-    }
-    ok = ok && encodeClipFrame(format, codec, stream, nullptr) && av_write_trailer(format) == 0;
-    av_frame_free(&frame);
-    avcodec_free_context(&codec);
-    avio_closep(&format->pb);
-    avformat_free_context(format);
-    return ok;
+    return writeTestClip(path, format, frameCount, PixelOrder::bgr, [&](int n) {
+        return n == shownFrame ? shown : std::vector<uint8_t>(shown.size(), 0);
+    });
 }
 
 } // namespace

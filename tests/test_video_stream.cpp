@@ -8,13 +8,6 @@
 #include <GL/gl.h>
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +20,7 @@ extern "C" {
 #include "media/video_stream.h"
 #include "platform/video_decoder.h"
 #include "platform/window.h"
-#include "tests/support/clip_packets.h"
+#include "tests/support/clip_writer.h"
 #include "tests/support/gl_test.h"
 
 namespace {
@@ -71,10 +64,10 @@ std::vector<uint8_t> clipPicture(int n) {
     return rgb;
 }
 
-// How a test clip is encoded. MJPEG has a keyframe in every frame, the
-// others one every `gop` frames.
+// How a test clip is encoded. Motion JPEG has a keyframe in every frame,
+// the others one every `gop` frames.
 struct ClipRecipe {
-    const char* encoderName; // as FFmpeg names it: "mjpeg", "mpeg4", "libx264"
+    VideoCodec codec;
     int gop;
     int bFrames;
     bool closedGop;
@@ -83,71 +76,18 @@ struct ClipRecipe {
 
 // An AVI of clipFrames numbered frames at 25 frames per second.
 bool writeClip(const std::string& path, const ClipRecipe& recipe) {
-    av_log_set_level(AV_LOG_QUIET);
-    const AVCodec* encoder = avcodec_find_encoder_by_name(recipe.encoderName);
-    if (encoder == nullptr)
-        return false;
-    AVCodecID codecId = encoder->id;
-    AVFormatContext* format = nullptr;
-    if (encoder == nullptr ||
-        avformat_alloc_output_context2(&format, nullptr, "avi", path.c_str()) < 0)
-        return false;
-    AVStream* stream = avformat_new_stream(format, nullptr);
-    AVCodecContext* codec = avcodec_alloc_context3(encoder);
-    codec->width = clipWidth;
-    codec->height = clipHeight;
-    codec->time_base = AVRational{1, 25};
-    codec->framerate = AVRational{25, 1};
-    codec->pix_fmt = codecId == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
-    codec->gop_size = recipe.gop;
-    codec->max_b_frames = recipe.bFrames;
-    codec->thread_count = 1;
-    codec->flags |= AV_CODEC_FLAG_QSCALE;
-    codec->global_quality = FF_QP2LAMBDA * 2;
-    if (recipe.closedGop) { // the encoder closes groups only at the gop length
-        codec->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-        av_opt_set_int(codec, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
-    }
-    if (format->oformat->flags & AVFMT_GLOBALHEADER)
-        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    bool ok = avcodec_open2(codec, encoder, nullptr) >= 0 &&
-              avcodec_parameters_from_context(stream->codecpar, codec) >= 0 &&
-              avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
-    stream->time_base = codec->time_base;
-    ok = ok && avformat_write_header(format, nullptr) >= 0;
-    SwsContext* converter =
-        sws_getContext(clipWidth, clipHeight, AV_PIX_FMT_RGB24, clipWidth, clipHeight,
-                       codec->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
-    AVFrame* frame = av_frame_alloc();
-    frame->width = clipWidth;
-    frame->height = clipHeight;
-    frame->format = codec->pix_fmt;
-    av_frame_get_buffer(frame, 0);
-    for (int n = 0; ok && n < clipFrames; ++n) {
-        if (std::count(recipe.dropped.begin(), recipe.dropped.end(), n) > 0)
-            continue;
-        std::vector<uint8_t> rgb = clipPicture(n);
-        const uint8_t* source[1] = {rgb.data()};
-        int sourceStride[1] = {clipWidth * 3};
-        av_frame_make_writable(frame);
-        sws_scale(converter, source, sourceStride, 0, clipHeight, frame->data, frame->linesize);
-        frame->pts = n;
-        frame->quality = codec->global_quality;
-        ok = encodeClipFrame(format, codec, stream, frame);
-    }
-    ok = ok && encodeClipFrame(format, codec, stream, nullptr) && av_write_trailer(format) == 0;
-    av_frame_free(&frame);
-    sws_freeContext(converter);
-    avcodec_free_context(&codec);
-    avio_closep(&format->pb);
-    avformat_free_context(format);
-    return ok;
+    VideoFileFormat format{VideoContainer::avi, recipe.codec,   clipWidth,       clipHeight, 25, 1,
+                           recipe.gop,          recipe.bFrames, recipe.closedGop};
+    return writeTestClip(path, format, clipFrames, PixelOrder::rgb, [&](int n) {
+        bool dropped = std::count(recipe.dropped.begin(), recipe.dropped.end(), n) > 0;
+        return dropped ? std::vector<uint8_t>() : clipPicture(n);
+    });
 }
 
 const std::string& mjpegClip() {
     static std::string path = [] {
         std::string p = (scratchDirectory() / "numbers-mjpeg.avi").string();
-        EXPECT_TRUE(writeClip(p, {"mjpeg", 1, 0, false, {}}));
+        EXPECT_TRUE(writeClip(p, {VideoCodec::motionJpeg, 1, 0, false, {}}));
         return p;
     }();
     return path;
@@ -156,7 +96,7 @@ const std::string& mjpegClip() {
 const std::string& mpeg4Clip() {
     static std::string path = [] {
         std::string p = (scratchDirectory() / "numbers-mpeg4.avi").string();
-        EXPECT_TRUE(writeClip(p, {"mpeg4", 10, 0, false, {}}));
+        EXPECT_TRUE(writeClip(p, {VideoCodec::mpeg4, 10, 0, false, {}}));
         return p;
     }();
     return path;
@@ -306,17 +246,25 @@ std::vector<int> playAndJump() {
 
 // Frame n is the n-th picture shown whatever the encoding, so clips with
 // B-frames show what the same clip in MJPEG shows; an empty chunk shows the
-// picture before it.
+// picture before it, unless it stands for a B-frame packed into a later
+// chunk, as Xvid stores them.
 TEST(VideoDecoder, FramesAreCountedInDisplayOrderForEveryEncoding) {
     struct Case {
         const char* name;
         ClipRecipe recipe;
+        // The B-frames libxvid still holds when the clip ends: it cannot be
+        // drained, so they never reach the file.
+        std::vector<int> neverStored;
     };
     const Case cases[] = {
-        {"mpeg4-bframes-open-gop", {"mpeg4", 10, 2, false, {}}},
-        {"mpeg4-bframes-closed-gop", {"mpeg4", 10, 2, true, {}}},
-        {"h264-bframes", {"libx264", 10, 3, false, {}}},
-        {"mjpeg-dropped-frames", {"mjpeg", 1, 0, false, {3, 7, 8, 39}}},
+        {"mpeg4-bframes-open-gop", {VideoCodec::mpeg4, 10, 2, false, {}}, {}},
+        {"mpeg4-bframes-closed-gop", {VideoCodec::mpeg4, 10, 2, true, {}}, {}},
+        {"h264-bframes", {VideoCodec::h264, 10, 3, false, {}}, {}},
+        {"mjpeg-dropped-frames", {VideoCodec::motionJpeg, 1, 0, false, {3, 7, 8, 39}}, {}},
+        // A P- and a B-frame in one chunk, then a placeholder chunk.
+        {"xvid-packed-bframe", {VideoCodec::xvid, 10, 1, false, {}}, {39}},
+        // The same with a B-frame chunk of its own between them.
+        {"xvid-packed-bframes", {VideoCodec::xvid, 10, 2, false, {}}, {38}},
     };
     std::vector<int> frames = playAndJump();
     std::vector<int> reference = numbersShown(mjpegClip(), frames);
@@ -326,10 +274,17 @@ TEST(VideoDecoder, FramesAreCountedInDisplayOrderForEveryEncoding) {
     for (const Case& c : cases) {
         std::string clip = (scratchDirectory() / (std::string(c.name) + ".avi")).string();
         ASSERT_TRUE(writeClip(clip, c.recipe)) << c.name;
+        std::vector<int> stored; // the pictures in the file, in display order
+        for (int n = 0; n < clipFrames; ++n)
+            if (std::count(c.neverStored.begin(), c.neverStored.end(), n) == 0)
+                stored.push_back(n);
         std::vector<int> expected = reference;
-        for (int& n : expected) // a dropped frame shows the one before it
+        for (int& n : expected) {
+            n = stored[std::min<size_t>(n, stored.size() - 1)];
+            // a dropped frame shows the one before it
             while (std::count(c.recipe.dropped.begin(), c.recipe.dropped.end(), n) > 0)
                 --n;
+        }
         std::vector<int> shown = numbersShown(clip, frames);
         ASSERT_EQ(shown.size(), frames.size()) << c.name;
         for (size_t i = 0; i < frames.size(); ++i)

@@ -20,7 +20,7 @@ struct ShellEvents : GlTest {
     }
     void send(WindowEventKind kind, Key key = keyEscape, int width = 0, int height = 0,
               int signal = 0) {
-        handleWindowEvent(shell, WindowEvent{kind, key, width, height, signal});
+        handleWindowEvent(shell, WindowEvent{kind, key, width, height, signal, false});
     }
     static void expectViewport(int width, int height) {
         GLint viewport[4];
@@ -42,19 +42,53 @@ TEST_F(ShellEvents, KeyFlagsFollowPressAndRelease) {
     EXPECT_FALSE(shell.quitRequested) << "a key ends the show only in the next frame's update";
 }
 
+// The show's frame keeps its size whatever the window's: a restore or a
+// resize sets the viewport for the frame and asks for the picture again.
 TEST_F(ShellEvents, MinimisingHidesAndRestoringOrResizingShowsAndReshapes) {
+    shell.frame = showFrameSize;
     shell.visible = true;
     send(WindowEventKind::minimised);
     EXPECT_FALSE(shell.visible);
 
+    glViewport(0, 0, 10, 10);
     send(WindowEventKind::restored, keyEscape, 640, 480);
     EXPECT_TRUE(shell.visible);
-    expectViewport(640, 480);
+    EXPECT_TRUE(shell.presentAgain);
+    expectViewport(800, 600);
 
     shell.visible = false;
+    shell.presentAgain = false;
+    glViewport(0, 0, 10, 10);
     send(WindowEventKind::resized, keyEscape, 1024, 700);
     EXPECT_TRUE(shell.visible);
-    expectViewport(1024, 700);
+    EXPECT_TRUE(shell.presentAgain);
+    expectViewport(800, 600);
+}
+
+// F11 and Alt+Enter ask once per press for the other kind of window; Space
+// pauses and resumes; the keyboard's auto-repeat does neither again.
+TEST_F(ShellEvents, PlayerKeysActOncePerPress) {
+    for (Key key : {keyF11, keyAltEnter}) {
+        shell = ShellState{};
+        handleWindowEvent(shell, WindowEvent{WindowEventKind::keyPressed, key, 0, 0, 0, false});
+        EXPECT_TRUE(shell.fullScreenToggled) << "key " << key;
+        shell.fullScreenToggled = false;
+        handleWindowEvent(shell, WindowEvent{WindowEventKind::keyPressed, key, 0, 0, 0, true});
+        EXPECT_FALSE(shell.fullScreenToggled) << "key " << key << " repeated";
+    }
+    shell = ShellState{};
+    auto pressSpace = [this](bool repeated) {
+        handleWindowEvent(shell,
+                          WindowEvent{WindowEventKind::keyPressed, keySpace, 0, 0, 0, repeated});
+        handleWindowEvent(shell,
+                          WindowEvent{WindowEventKind::keyReleased, keySpace, 0, 0, 0, false});
+    };
+    pressSpace(false);
+    EXPECT_TRUE(shell.paused);
+    pressSpace(true);
+    EXPECT_TRUE(shell.paused) << "a repeat is not a new press";
+    pressSpace(false);
+    EXPECT_FALSE(shell.paused);
 }
 
 TEST_F(ShellEvents, CloseRequestAndSignalsEndTheLoop) {

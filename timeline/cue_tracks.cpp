@@ -13,8 +13,14 @@ template <int count> static constexpr CueTrack trackOf(const double (&times)[cou
     return CueTrack{times, count, 0, 0.0f, wraps};
 }
 
-static CueTracks tracks{trackOf(openingCueTimes, false), trackOf(orbitCueTimes, false),
-                        trackOf(greetingCueTimes, true)};
+static constexpr CueTracks startingTracks{trackOf(openingCueTimes, false),
+                                          trackOf(orbitCueTimes, false),
+                                          trackOf(greetingCueTimes, true)};
+static CueTracks tracks = startingTracks;
+
+void rewindCueTracks() {
+    tracks = startingTracks;
+}
 
 const CueTracks& cueTracks() {
     return tracks;

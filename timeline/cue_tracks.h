@@ -22,5 +22,7 @@ struct CueTracks {
 const CueTracks& cueTracks();
 // Steps each of the show's tracks once against demoTime.
 void advanceCueTracks(float demoTime);
+// Every track back before its first cue, as at the start of the show.
+void rewindCueTracks();
 // Passes at most one cue of track: the next one, once demoTime has reached it.
 void advanceCueTrack(CueTrack& track, float demoTime);

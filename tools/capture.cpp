@@ -18,6 +18,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -57,7 +59,8 @@ static const char usageText[] =
     "  --end E      where the recording ends, in seconds, default 171 (the show's end)\n"
     "  --size WxH   the recorded frame, default 800x600; the picture is scaled to fit\n"
     "               it, between black bars where the shape differs (e.g. 1920x1080)\n"
-    "  --at and --png may go with --video: one run writes both.\n";
+    "  --at and --png may go with --video: one run writes both.\n"
+    "  --gl-info F  write the GL renderer and version the frames are drawn with to F\n";
 
 static struct {
     std::string dataDir = ".";
@@ -71,6 +74,7 @@ static struct {
     bool haveEnd = false;
     FrameSize size = showFrameSize;
     bool haveSize = false;
+    std::string glInfoPath;
 } options;
 
 // Seconds to whole milliseconds. Times past the end of the show are refused
@@ -113,7 +117,7 @@ static void checkModes(bool haveAt) {
 }
 
 // In the order of captureOptions.
-enum class CaptureOption { data, png, fps, start, at, video, end, size };
+enum class CaptureOption { data, png, fps, start, at, video, end, size, glInfo };
 static const ToolOption captureOptions[] = {
     {"--data", true, &options.dataDir},
     {"--png", true, &options.pngDir},
@@ -123,6 +127,7 @@ static const ToolOption captureOptions[] = {
     {"--video", true, &options.videoPath, &options.video},
     {"--end", true, nullptr, &options.haveEnd},
     {"--size", true, nullptr, &options.haveSize},
+    {"--gl-info", true, &options.glInfoPath},
 };
 
 static void parseArguments(int argc, char** argv) {
@@ -278,6 +283,18 @@ static void catchInterruptions() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// Lines "GL_RENDERER ..." and "GL_VERSION ...": what the frames' exact bytes
+// depend on beyond the show itself.
+static void writeGlInfo() {
+    std::FILE* file = std::fopen(options.glInfoPath.c_str(), "w");
+    if (file == nullptr)
+        fail("cannot write --gl-info \"" + options.glInfoPath + "\": " + std::strerror(errno));
+    std::fprintf(file, "GL_RENDERER %s\nGL_VERSION %s\n", glGetString(GL_RENDERER),
+                 glGetString(GL_VERSION));
+    if (std::fclose(file) != 0)
+        fail("cannot write --gl-info \"" + options.glInfoPath + "\"");
+}
+
 static VideoPlan videoPlan() {
     VideoPlan plan{};
     plan.path = options.videoPath;
@@ -368,9 +385,13 @@ int main(int argc, char** argv) {
         checkVideoPath();
 
     OffscreenShow show;
+    if (!openOffscreenContext(show, showFrameSize))
+        fail(show.problem);
+    if (!options.glInfoPath.empty())
+        writeGlInfo();
     OffscreenShowDesc desc;
     desc.dataDir = options.dataDir;
-    if (!startOffscreenShow(show, desc))
+    if (!loadShow(show, desc))
         fail(show.problem);
     int exitCode = capture(show, requests, videoFrames);
     stopShow(show);

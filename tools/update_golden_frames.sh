@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Draws the golden frames again and writes them over the references in
 # tests/golden/ (the reduced frames and frames.sha256, the exact digest of
-# each full frame), listing each frame that changed and where. Review the
-# changes (git diff --stat tests/golden) and commit them with the change
-# that made them.
+# each full frame with the GL renderer and version that drew them), listing
+# each frame that changed and where. Review the changes (git diff --stat
+# tests/golden) and commit them with the change that made them. The digests
+# are compared only on that renderer and version: written on another machine,
+# they move the exact check there.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

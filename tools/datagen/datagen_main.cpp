@@ -5,6 +5,11 @@
 //
 //   vantrel-datagen <output directory> [only]
 // With a second argument only the files whose path contains it are written.
+//
+// A file already there is replaced only when the generator's record
+// (generated_files.h) says the generator made it and it is unchanged since,
+// or when it holds the very bytes the generator makes; any other file there
+// is someone's own and stays as it is, with one line that says so.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +17,9 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
+#include "generated_files.h"
 #include "media/data_files.h"
 #include "meshes.h"
 #include "music.h"
@@ -94,19 +102,41 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool runJob(const std::string& root, const Job& job) {
+// What a job came to: its file written (or found with the very bytes it
+// made), kept as someone left it, or not made at all.
+enum class JobResult { written, kept, failed };
+
+// The job makes its file beside the place it goes and moves it there only
+// where no one else's file is: a failure or a kept file leaves nothing behind.
+JobResult runJob(const std::string& root, const Job& job, const GeneratedFiles& record) {
     auto start = std::chrono::steady_clock::now();
     std::filesystem::path path = std::filesystem::path(root) / job.path;
+    std::string made = path.string() + "." + std::to_string(getpid()) + ".part";
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     if (error) {
         std::fprintf(stderr, "vantrel-datagen: cannot create %s: %s\n", path.parent_path().c_str(),
                      error.message().c_str());
-        return false;
+        return JobResult::failed;
     }
-    bool ok = job.make(path.string());
-    std::printf("  %-32s %6.2f s%s\n", job.path, secondsSince(start), ok ? "" : "  FAILED");
-    return ok;
+    JobResult result = job.make(made) ? JobResult::written : JobResult::failed;
+    const char* reason =
+        result == JobResult::written ? reasonToKeep(root, job.path, made, record) : nullptr;
+    if (reason)
+        result = JobResult::kept;
+    if (result == JobResult::written)
+        std::filesystem::rename(made, path, error);
+    if (error) {
+        std::fprintf(stderr, "vantrel-datagen: cannot write %s: %s\n", path.c_str(),
+                     error.message().c_str());
+        result = JobResult::failed;
+    }
+    std::filesystem::remove(made, error);
+    std::string note = result == JobResult::failed ? "  FAILED"
+                       : reason != nullptr         ? std::string("  kept as it is: ") + reason
+                                                   : "";
+    std::printf("  %-32s %6.2f s%s\n", job.path, secondsSince(start), note.c_str());
+    return result;
 }
 
 bool wanted(const Job& job, const char* only) {
@@ -123,19 +153,32 @@ int main(int argc, char** argv) {
     std::string root = argv[1];
     const char* only = argc == 3 ? argv[2] : nullptr;
     auto start = std::chrono::steady_clock::now();
+    GeneratedFiles record = readGeneratedFiles(root);
+    JobResult results[jobCount];
     // The music is the longest job by far: it runs beside all the others.
-    bool musicOk = true;
     std::thread music;
     if (wanted(jobs[0], only))
-        music = std::thread([&] { musicOk = runJob(root, jobs[0]); });
-    bool ok = true;
+        music = std::thread([&] { results[0] = runJob(root, jobs[0], record); });
     for (int i = 1; i < jobCount; i++)
         if (wanted(jobs[i], only))
-            ok = runJob(root, jobs[i]) && ok;
+            results[i] = runJob(root, jobs[i], record);
     if (music.joinable())
         music.join();
-    ok = ok && musicOk;
-    std::printf("vantrel-datagen: %s in %.2f s\n", ok ? "data set written" : "FAILED",
+    bool ok = true;
+    int kept = 0;
+    for (int i = 0; i < jobCount; i++) {
+        if (!wanted(jobs[i], only))
+            continue;
+        if (results[i] == JobResult::written)
+            recordWrittenFile(root, jobs[i].path, record);
+        ok = ok && results[i] != JobResult::failed;
+        kept += results[i] == JobResult::kept;
+    }
+    ok = writeGeneratedFiles(root, record) && ok;
+    std::printf("vantrel-datagen: %s in %.2f s", ok ? "data set written" : "FAILED",
                 secondsSince(start));
+    if (kept > 0)
+        std::printf(", %d file%s kept as found", kept, kept == 1 ? "" : "s");
+    std::printf("\n");
     return ok ? 0 : 1;
 }

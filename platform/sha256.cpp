@@ -1,5 +1,5 @@
-// SHA-256 of a byte string through libavutil, which the tests link already.
-#include "tests/support/sha256.h"
+// SHA-256 of a byte string through libavutil.
+#include "platform/sha256.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -8,7 +8,7 @@ extern "C" {
 
 #include <cstdio>
 
-std::string sha256Hex(const uint8_t* bytes, size_t length) {
+std::string platformSha256Hex(const uint8_t* bytes, size_t length) {
     AVSHA* context = av_sha_alloc();
     av_sha_init(context, 256);
     av_sha_update(context, bytes, length);
