@@ -7,7 +7,6 @@
 // flash, the fade, the logo over its mask, the title cards, the credits, the
 // spectrum each frame uses and the end.
 #include <GL/gl.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -19,9 +18,9 @@
 #include "effects/render_state.h"
 #include "media/data_files.h"
 #include "media/music.h"
-#include "platform/window.h"
 #include "shell/demo_hooks.h"
 #include "shell/display_window.h"
+#include "shell/offscreen_show.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/show_state.h"
@@ -70,16 +69,11 @@ class SceneDirector : public GlTest {
   protected:
     static void SetUpTestSuite() {
         GlTest::SetUpTestSuite();
-        std::string dir = makeTemporaryDirectory();
-        placeShowFiles(dir);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        platformSendWarningsToStderrOnly(true);
-        std::vector<char> home(4096);
-        ASSERT_NE(getcwd(home.data(), home.size()), nullptr);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        reshapeViewport(showFrameSize.width, showFrameSize.height);
-        ASSERT_TRUE(demoInit(showFrameSize));
-        ASSERT_EQ(chdir(home.data()), 0);
+        OffscreenShowDesc desc;
+        desc.dataDir = makeTemporaryDirectory();
+        placeShowFiles(desc.dataDir);
+        OffscreenShow& show = offscreenShow();
+        ASSERT_TRUE(loadShow(show, desc)) << show.problem;
     }
 
     // Each test starts as the show does after its initialisation: the base

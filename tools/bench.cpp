@@ -29,7 +29,6 @@
 // --whole-show draws every frame of the show at 60 frames per second instead
 // of the scenes; with --times, every frame's time goes to FILE as
 // "<path> <show ms> <frame ms>" lines (for tools/bench_graph).
-#include <link.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,93 +49,12 @@
 #include "media/music.h"
 #include "platform/music_stream.h"
 #include "platform/window.h"
-#include "shell/demo_hooks.h"
 #include "shell/display_window.h"
+#include "shell/offscreen_show.h"
 #include "shell/window_events.h"
 #include "timeline/show_schedule.h"
-
-// ---------------------------------------------------------------------------
-// The allocation hook: malloc, calloc and realloc counted on the show's
-// thread while a frame is drawn (operator new reaches malloc too), each put
-// down to whoever called: the show's own code (or operator new on its
-// behalf), the GL (Mesa, LLVM) or another library (X, SDL, FFmpeg).
-
-// glibc's own allocator behind the names the hook takes over.
-extern "C" void* __libc_malloc(size_t size);                 // NOLINT(bugprone-reserved-identifier)
-extern "C" void* __libc_calloc(size_t count, size_t size);   // NOLINT(bugprone-reserved-identifier)
-extern "C" void* __libc_realloc(void* pointer, size_t size); // NOLINT(bugprone-reserved-identifier)
-
-enum AllocationCaller : int { callerShow, callerGl, callerOther, callerCount };
-
-static thread_local bool countsAllocations;
-static long frameAllocations[callerCount];
-
-// The loaded objects' address ranges, each with its caller kind: looked up
-// by address in the hook, since dladdr itself would cost more than a frame's
-// drawing. Made once the GL driver is loaded; anything later counts as other.
-struct CodeRange {
-    uintptr_t start, end;
-    AllocationCaller caller;
-};
-
-static CodeRange codeRanges[256];
-static int codeRangeCount;
-
-static AllocationCaller callerOfFile(const char* file) {
-    if (file[0] == '\0' || std::strstr(file, "vantrel") != nullptr ||
-        std::strstr(file, "libstdc++") != nullptr)
-        return callerShow; // the program itself has an empty name
-    if (std::strstr(file, "dri") != nullptr || std::strstr(file, "libGL") != nullptr ||
-        std::strstr(file, "glapi") != nullptr || std::strstr(file, "LLVM") != nullptr)
-        return callerGl;
-    return callerOther;
-}
-
-static int noteCodeRanges(dl_phdr_info* info, size_t, void*) {
-    for (int i = 0; i < info->dlpi_phnum && codeRangeCount < 256; ++i) {
-        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0)
-            continue;
-        uintptr_t start = info->dlpi_addr + segment.p_vaddr;
-        codeRanges[codeRangeCount++] = {start, start + segment.p_memsz,
-                                        callerOfFile(info->dlpi_name)};
-    }
-    return 0;
-}
-
-static void mapCodeRanges() {
-    codeRangeCount = 0;
-    dl_iterate_phdr(noteCodeRanges, nullptr);
-}
-
-static AllocationCaller callerOf(void* returnAddress) {
-    auto address = reinterpret_cast<uintptr_t>(returnAddress);
-    for (int i = 0; i < codeRangeCount; ++i) {
-        if (address >= codeRanges[i].start && address < codeRanges[i].end)
-            return codeRanges[i].caller;
-    }
-    return callerOther;
-}
-
-static void noteAllocation(void* returnAddress) {
-    if (countsAllocations)
-        frameAllocations[callerOf(returnAddress)]++;
-}
-
-extern "C" void* malloc(size_t size) {
-    noteAllocation(__builtin_return_address(0));
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(size_t count, size_t size) {
-    noteAllocation(__builtin_return_address(0));
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* pointer, size_t size) {
-    noteAllocation(__builtin_return_address(0));
-    return __libc_realloc(pointer, size);
-}
+#include "tools/kit/allocation_counter.h"
+#include "tools/kit/tool_options.h"
 
 // ---------------------------------------------------------------------------
 // The scenes, by the director's windows (seconds of show time).
@@ -159,19 +77,9 @@ static struct {
     std::string timesFile;
     int frames = 300;
     bool wholeShow = false;
-    bool audio = true;
+    bool noAudio = false;
     std::string child; // window, offscreen or audio: this process runs that part
 } options;
-
-[[noreturn]] static void usageError(const std::string& problem) {
-    std::fprintf(stderr, "vantrel-bench: %s\n%s", problem.c_str(), usageText);
-    std::exit(2);
-}
-
-[[noreturn]] static void fail(const std::string& problem) {
-    std::fprintf(stderr, "vantrel-bench: %s\n", problem.c_str());
-    std::exit(1);
-}
 
 static std::string programPath() {
     std::vector<char> path(4096);
@@ -181,43 +89,27 @@ static std::string programPath() {
     return std::string(path.data(), static_cast<size_t>(length));
 }
 
+// In the order of benchOptions.
+enum class BenchOption { data, path, times, frames, wholeShow, noAudio, child };
+static const ToolOption benchOptions[] = {
+    {"--data", true, &options.dataDir},
+    {"--path", true, &options.path},
+    {"--times", true, &options.timesFile},
+    {"--frames", true},
+    {"--whole-show", false, nullptr, &options.wholeShow},
+    {"--no-audio", false, nullptr, &options.noAudio},
+    {"--child", true, &options.child},
+};
+
 static void parseArguments(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name == "--help" || name == "-h") {
-            std::fputs(usageText, stdout);
-            std::exit(0);
-        }
-        if (name == "--whole-show") {
-            options.wholeShow = true;
-            continue;
-        }
-        if (name == "--no-audio") {
-            options.audio = false;
-            continue;
-        }
-        if (i + 1 >= argc)
-            usageError(name.rfind("--", 0) == 0 ? name + " wants a value"
-                                                : "unexpected argument \"" + name + "\"");
-        std::string value = argv[++i];
-        if (name == "--data") {
-            options.dataDir = value;
-        } else if (name == "--path") {
-            options.path = value;
-        } else if (name == "--times") {
-            options.timesFile = value;
-        } else if (name == "--frames") {
-            char* end = nullptr;
-            long frames = std::strtol(value.c_str(), &end, 10);
-            if (end == value.c_str() || *end != '\0' || frames < 2 || frames > 100000)
-                usageError("--frames wants a whole number from 2 to 100000");
-            options.frames = static_cast<int>(frames);
-        } else if (name == "--child") {
-            options.child = value;
-        } else {
-            usageError("unknown option \"" + name + "\"");
-        }
+    OptionReader reader = readOptions(argc, argv, benchOptions);
+    std::string value;
+    for (int choice; (choice = nextOption(reader, value)) >= 0;) {
+        if (static_cast<BenchOption>(choice) == BenchOption::frames)
+            options.frames =
+                static_cast<int>(wholeNumberOption(benchOptions[choice].name, value, 2, 100000));
     }
+    refuseOperands(reader);
     if (options.path != "window" && options.path != "offscreen" && options.path != "both")
         usageError("--path wants window, offscreen or both");
     if (options.dataDir.empty()) {
@@ -277,6 +169,7 @@ static std::FILE* timesOut;
 static struct {
     bool window;
     ShellState shell;
+    OffscreenShow show;
 } run;
 
 static const char* pathName() {
@@ -300,10 +193,9 @@ static void swapAndFinish() {
 static double timeShowFrame(int32_t ms) {
     if (run.window)
         drainEvents();
-    setManualMusicTime(ms);
     auto start = std::chrono::steady_clock::now();
     demoUpdate(run.shell);
-    demoDraw(showFrameSize);
+    drawShowAt(run.show, ms);
     swapAndFinish();
     double frameMs = msSince(start);
     if (timesOut != nullptr)
@@ -320,12 +212,19 @@ static void openPath(bool window) {
         config.fullscreen = false;
         if (!startWindowSystem() || !openDisplayWindow(config, run.shell))
             fail("no window can be had (no display? run it under xvfb-run)");
-    } else {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (!platformCreateOffscreenGL(showFrameSize.width, showFrameSize.height))
-            fail("no OpenGL context can be had (no display? run it under xvfb-run)");
-        reshapeViewport(showFrameSize.width, showFrameSize.height);
+    } else if (!openOffscreenContext(run.show, showFrameSize)) {
+        fail(run.show.problem);
     }
+}
+
+// The show's initialisation in the path's context; the window's music plays
+// on whatever device there is, the off-screen one's on none.
+static void loadPath() {
+    OffscreenShowDesc desc;
+    desc.dataDir = options.dataDir;
+    desc.sound = run.window ? ShowSound::device : ShowSound::silent;
+    if (!loadShow(run.show, desc))
+        fail(run.show.problem);
 }
 
 static void benchBareFrames() {
@@ -358,18 +257,16 @@ static void benchScene(const ScheduledScene& scene) {
     long mostAllocations[callerCount] = {};
     long mostInAll = 0;
     for (int i = 0; i < options.frames; ++i) {
-        for (long& count : frameAllocations)
-            count = 0;
-        countsAllocations = true;
+        startCountingAllocations();
         double frameMs = timeShowFrame(sceneFrameMs(scene, i));
-        countsAllocations = false;
+        AllocationCounts counts = stopCountingAllocations();
         ms.push_back(frameMs);
         if (i == 0)
             continue;
         long all = 0;
         for (int caller = 0; caller < callerCount; ++caller) {
-            mostAllocations[caller] = std::max(mostAllocations[caller], frameAllocations[caller]);
-            all += frameAllocations[caller];
+            mostAllocations[caller] = std::max(mostAllocations[caller], counts.byCaller[caller]);
+            all += counts.byCaller[caller];
         }
         mostInAll = std::max(mostInAll, all);
     }
@@ -385,9 +282,8 @@ static void benchScene(const ScheduledScene& scene) {
     for (int i = 0; i < splitFrames; ++i) {
         if (run.window)
             drainEvents();
-        setManualMusicTime(sceneFrameMs(scene, i));
         demoUpdate(run.shell);
-        demoDraw(showFrameSize);
+        drawShowAt(run.show, sceneFrameMs(scene, i));
         auto swapStart = std::chrono::steady_clock::now();
         swapAndFinish();
         for (int pass = 0; pass < framePassCount; ++pass)
@@ -428,16 +324,15 @@ static int runPath(bool window) {
     openPath(window);
     double openMs = msSince(opening);
     auto initialising = std::chrono::steady_clock::now();
-    if (!demoInit(showFrameSize))
-        return 1;
+    loadPath();
     double initMs = msSince(initialising);
-    mapCodeRanges();
+    mapAllocationCallers();
     if (window) {
         // The show's first frame, drawn on the music's own clock.
         auto drawing = std::chrono::steady_clock::now();
         drainEvents();
         demoUpdate(run.shell);
-        demoDraw(showFrameSize);
+        drawShowOnMusicClock(run.show);
         swapAndFinish();
         double firstFrameMs = msSince(drawing);
         std::printf("startup %.0f\n", msSinceProcessStart());
@@ -458,9 +353,7 @@ static int runPath(bool window) {
     }
     if (timesOut != nullptr)
         std::fclose(timesOut);
-    // Queued drawing is finished before the display closes (llvmpipe).
-    glFinish();
-    platformStopWindowSystem();
+    stopShow(run.show);
     return 0;
 }
 
@@ -468,29 +361,25 @@ static int runPath(bool window) {
 // as fast as the callback fills, while the show draws off screen on the
 // stream's own clock.
 static int runAudio() {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
-    platformSendWarningsToStderrOnly(true);
-    if (!platformCreateOffscreenGL(showFrameSize.width, showFrameSize.height))
-        fail("no OpenGL context can be had (no display? run it under xvfb-run)");
-    reshapeViewport(showFrameSize.width, showFrameSize.height);
-    if (!demoInit(showFrameSize))
-        return 1;
+    OffscreenShowDesc desc;
+    desc.dataDir = options.dataDir;
+    desc.sound = ShowSound::disk;
+    if (!startOffscreenShow(run.show, desc))
+        fail(run.show.problem);
     auto start = std::chrono::steady_clock::now();
     int frames = 0;
-    while (demoDraw(showFrameSize) && msSince(start) < 600000)
+    while (drawShowOnMusicClock(run.show) && msSince(start) < 600000)
         ++frames;
     glFinish();
     SoundCallbackStats stats = platformSoundCallbackStats();
     std::printf("audio disk callbacks %lld longest %.3f underruns %lld buffer %.1f\n",
                 static_cast<long long>(stats.calls), static_cast<double>(stats.longestNs) / 1e6,
                 static_cast<long long>(stats.underruns), static_cast<double>(stats.bufferNs) / 1e6);
-    platformStopWindowSystem();
+    stopShow(run.show);
     return 0;
 }
 
-// Runs this program again for one part, in the data directory, and waits.
+// Runs this program again for one part, and waits.
 static bool runChild(const char* part) {
     std::fflush(stdout);
     pid_t child = fork();
@@ -518,11 +407,9 @@ static bool runChild(const char* part) {
 }
 
 int main(int argc, char** argv) {
-    countsAllocations = false;
+    setupTool({"vantrel-bench", usageText});
     parseArguments(argc, argv);
     if (!options.child.empty()) {
-        if (chdir(options.dataDir.c_str()) != 0)
-            fail("cannot enter \"" + options.dataDir + "\"");
         if (options.child == "window")
             return runPath(true);
         if (options.child == "offscreen")
@@ -531,9 +418,9 @@ int main(int argc, char** argv) {
             return runAudio();
         usageError("unknown part \"" + options.child + "\"");
     }
-    std::string data = options.dataDir + "/data";
-    if (access(data.c_str(), R_OK | X_OK) != 0)
-        fail("\"" + options.dataDir + "\" holds no data/ directory");
+    std::string dataProblem = showDataProblem(options.dataDir);
+    if (!dataProblem.empty())
+        fail(dataProblem);
     if (!options.timesFile.empty()) {
         std::FILE* times = std::fopen(options.timesFile.c_str(), "w");
         if (times == nullptr)
@@ -547,7 +434,7 @@ int main(int argc, char** argv) {
         ok = runChild("window") && ok;
     if (options.path != "window")
         ok = runChild("offscreen") && ok;
-    if (options.audio && !options.wholeShow)
+    if (!options.noAudio && !options.wholeShow)
         ok = runChild("audio") && ok;
     return ok ? 0 : 1;
 }

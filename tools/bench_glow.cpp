@@ -14,12 +14,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "effects/feedback_glow.h"
 #include "effects/frame_size.h"
-#include "platform/window.h"
+#include "shell/offscreen_show.h"
 #include "timeline/show_schedule.h"
+#include "tools/kit/tool_options.h"
+
+static const char usageText[] =
+    "usage: vantrel-bench-glow [CALLS]\n"
+    "  CALLS  glow calls per figure, a whole number above 0, default 200\n";
 
 static GLuint makePatternTexture() {
     std::vector<unsigned char> rgb(256 * 256 * 3);
@@ -97,14 +103,13 @@ static double msPerFrame(GLuint texture, const GlowSettings* glow, int calls) {
 }
 
 int main(int argc, char** argv) {
-    int calls = argc > 1 ? std::atoi(argv[1]) : 200;
-    if (calls < 1) {
-        std::fprintf(stderr,
-                     "usage: vantrel-bench-glow [CALLS]   (CALLS a whole number above 0)\n");
-        return 2;
-    }
-    if (!platformCreateOffscreenGL(showFrameSize.width, showFrameSize.height))
-        return 1;
+    setupTool({"vantrel-bench-glow", usageText});
+    std::vector<std::string> given = readOperands(argc, argv, 1);
+    int calls =
+        given.empty() ? 200 : static_cast<int>(wholeNumberOption("CALLS", given[0], 1, 1000000));
+    OffscreenShow show;
+    if (!openOffscreenContext(show, showFrameSize))
+        fail(show.problem);
     createGlowTextures(showFrameSize);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -133,5 +138,6 @@ int main(int argc, char** argv) {
                     showSchedule[i].name, glowMs[i] - sceneMs, glow.blurRadius, glow.multiplyPasses,
                     glow.glowLayers);
     }
+    stopShow(show);
     return 0;
 }

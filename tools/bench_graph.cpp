@@ -16,6 +16,11 @@
 
 #include "platform/png_writer.h"
 #include "timeline/show_schedule.h"
+#include "tools/kit/tool_options.h"
+
+static const char usageText[] = "usage: vantrel-bench-graph TIMES OUT.png\n"
+                                "  TIMES    the frame times vantrel-bench --times wrote\n"
+                                "  OUT.png  the picture to write\n";
 
 constexpr int graphWidth = 1040;
 constexpr int graphHeight = 400;
@@ -102,15 +107,15 @@ static void drawFrame() {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: vantrel-bench-graph TIMES OUT.png\n", stderr);
-        return 2;
-    }
-    std::FILE* times = std::fopen(argv[1], "r");
-    if (times == nullptr) {
-        std::fprintf(stderr, "vantrel-bench-graph: %s: cannot be read\n", argv[1]);
-        return 1;
-    }
+    setupTool({"vantrel-bench-graph", usageText});
+    std::vector<std::string> given = readOperands(argc, argv, 2);
+    if (given.size() < 2)
+        usageError(given.empty() ? "TIMES and OUT.png are missing" : "OUT.png is missing");
+    const std::string& timesPath = given[0];
+    const std::string& outPath = given[1];
+    std::FILE* times = std::fopen(timesPath.c_str(), "r");
+    if (times == nullptr)
+        fail(timesPath + ": cannot be read");
     drawFrame();
     char path[32];
     double showMs = 0;
@@ -120,13 +125,8 @@ int main(int argc, char** argv) {
     char text[128];
     while (std::fgets(text, sizeof text, times) != nullptr) {
         ++line;
-        if (std::sscanf(text, "%31s %lf %lf", path, &showMs, &frameMs) != 3) {
-            std::fprintf(stderr,
-                         "vantrel-bench-graph: %s:%d: not \"<path> <show ms> <frame ms>\"\n",
-                         argv[1], line);
-            std::fclose(times);
-            return 1;
-        }
+        if (std::sscanf(text, "%31s %lf %lf", path, &showMs, &frameMs) != 3)
+            fail(timesPath + ":" + std::to_string(line) + ": not \"<path> <show ms> <frame ms>\"");
         bool window = std::strcmp(path, "window") == 0;
         Rgb colour = window ? Rgb{40, 90, 200} : Rgb{40, 160, 70};
         int x = xOfSeconds(showMs / 1000);
@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
     }
     std::fclose(times);
     PngPicture picture{graphWidth, graphHeight, 3, canvas.data(), PngColourTag::untagged};
-    if (!platformWritePng(argv[2], picture))
+    if (!platformWritePng(outPath.c_str(), picture))
         return 1;
-    std::printf("%d frames drawn into %s\n", frames, argv[2]);
+    std::printf("%d frames drawn into %s\n", frames, outPath.c_str());
     return 0;
 }

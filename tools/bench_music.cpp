@@ -16,6 +16,12 @@
 #include "media/data_files.h"
 #include "platform/music_stream.h"
 #include "platform/music_stream_internal.h"
+#include "tools/kit/tool_options.h"
+
+static const char usageText[] =
+    "usage: vantrel-bench-music [track.mp3]\n"
+    "  track.mp3  the track to measure, default the data set's own, read from the\n"
+    "             working directory\n";
 
 static double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -38,16 +44,17 @@ static double median(std::vector<double> values) {
 }
 
 int main(int argc, char** argv) {
-    const char* path = argc > 1 ? argv[1] : musicFile;
+    setupTool({"vantrel-bench-music", usageText});
+    std::vector<std::string> given = readOperands(argc, argv, 1);
+    std::string track = given.empty() ? musicFile : given[0];
+    const char* path = track.c_str();
     auto readStart = std::chrono::steady_clock::now();
     std::ifstream file(path, std::ios::binary);
     std::vector<unsigned char> image((std::istreambuf_iterator<char>(file)),
                                      std::istreambuf_iterator<char>());
     double readSeconds = secondsSince(readStart);
-    if (image.empty()) {
-        std::fprintf(stderr, "vantrel-bench-music: %s: cannot be read or is empty\n", path);
-        return 1;
-    }
+    if (image.empty())
+        fail(track + ": cannot be read or is empty");
 
     // The stream open once, for its memory; the decoder alone for its time.
     long rssBefore = statusKb("VmRSS");
@@ -56,10 +63,8 @@ int main(int argc, char** argv) {
     double firstOpenSeconds = secondsSince(openStart);
     long rssAfter = statusKb("VmRSS");
     long peak = statusKb("VmHWM");
-    if (stream == nullptr) {
-        std::fprintf(stderr, "vantrel-bench-music: %s: not decodable MPEG audio\n", path);
-        return 1;
-    }
+    if (stream == nullptr)
+        fail(track + ": not decodable MPEG audio");
     std::vector<double> decodeSeconds;
     int64_t frames = 0;
     for (int run = 0; run < 5; ++run) {

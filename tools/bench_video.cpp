@@ -21,42 +21,40 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "media/data_files.h"
 #include "media/video_stream.h"
 #include "platform/video_decoder.h"
-#include "platform/window.h"
+#include "shell/offscreen_show.h"
+#include "tools/kit/tool_options.h"
 
 static const std::string ffmpegCommand =
     std::string("ffmpeg -nostdin -hide_banner -loglevel error -i ") + clipFile +
     " -vf scale=512:512 -pix_fmt bgr24 -f null -";
+
+static const char usageText[] =
+    "usage: vantrel-bench-video [--data DIR] [--passes N]\n"
+    "  --data DIR   the directory that holds the data set's clip (default: the working\n"
+    "               directory)\n"
+    "  --passes N   passes of each kind, 1 to 100, default 5\n";
 
 static struct {
     std::string dataDir = ".";
     int passes = 5;
 } options;
 
-[[noreturn]] static void fail(const char* problem) {
-    std::fprintf(stderr, "vantrel-bench-video: %s\n", problem);
-    std::exit(1);
-}
-
 static void parseOptions(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
-            options.dataDir = argv[++i];
-        } else if (std::strcmp(argv[i], "--passes") == 0 && i + 1 < argc) {
-            options.passes = std::atoi(argv[++i]);
-            if (options.passes < 1 || options.passes > 100)
-                fail("--passes takes 1 to 100");
-        } else {
-            std::fprintf(stderr, "usage: vantrel-bench-video [--data DIR] [--passes N]\n");
-            std::exit(2);
-        }
-    }
+    std::string passes;
+    bool passesGiven = false;
+    const ToolOption videoOptions[] = {{"--data", true, &options.dataDir},
+                                       {"--passes", true, &passes, &passesGiven}};
+    readAllOptions(argc, argv, videoOptions);
+    long count = options.passes;
+    if (passesGiven && !parseWholeNumber(passes, 1, 100, count))
+        fail("--passes takes 1 to 100");
+    options.passes = static_cast<int>(count);
 }
 
 // The clip's frame count and size, as its container states them.
@@ -159,14 +157,16 @@ static void report(const char* what, const std::vector<PassTime>& passes, int fr
 }
 
 int main(int argc, char** argv) {
+    setupTool({"vantrel-bench-video", usageText});
     parseOptions(argc, argv);
+    // The clip stays open, and ffmpeg reads it, by its path in the data set.
     if (chdir(options.dataDir.c_str()) != 0)
         fail("the --data directory cannot be entered");
     int frames = 0, width = 0, height = 0;
     describeClip(frames, width, height);
-    platformSendWarningsToStderrOnly(true);
-    if (!platformCreateOffscreenGL(64, 64))
-        fail("no OpenGL context (is DISPLAY set?)");
+    OffscreenShow show;
+    if (!openOffscreenContext(show, FrameSize{64, 64}))
+        fail(show.problem);
     initVideo();
     VideoDecoder* decoder = platformOpenVideo(clipFile);
     if (decoder == nullptr ||
@@ -191,5 +191,6 @@ int main(int argc, char** argv) {
     double processorRatio =
         median(ours, &PassTime::processor) / median(ffmpeg, &PassTime::processor);
     std::printf("ours / ffmpeg, medians: wall %.2f, CPU %.2f\n", wallRatio, processorRatio);
+    stopShow(show);
     return 0;
 }

@@ -17,7 +17,6 @@
 // off-screen frame buffer and the clock.
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <GL/gl.h>
 
@@ -25,7 +24,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -34,12 +32,11 @@
 #include "effects/frame_size.h"
 #include "media/music.h"
 #include "platform/png_writer.h"
-#include "platform/window.h"
-#include "shell/demo_hooks.h"
-#include "shell/display_window.h"
-#include "tools/capture_progress.h"
+#include "shell/offscreen_show.h"
 #include "timeline/show_schedule.h"
+#include "tools/capture_progress.h"
 #include "tools/capture_video.h"
+#include "tools/kit/tool_options.h"
 
 static constexpr double maxFps = 1000;
 // The recording's default end, where the show ends.
@@ -75,43 +72,10 @@ static struct {
     bool video = false;
     long long endMs = showEndMs;
     bool haveEnd = false;
-    int width = showFrameSize.width, height = showFrameSize.height;
+    FrameSize size = showFrameSize;
     bool haveSize = false;
     std::string glInfoPath;
 } options;
-
-[[noreturn]] static void usageError(const std::string& problem) {
-    std::fprintf(stderr, "vantrel-capture: %s\n%s", problem.c_str(), usageText);
-    std::exit(2);
-}
-
-// A request that reads well but cannot be met.
-[[noreturn]] static void refuse(const std::string& problem) {
-    std::fprintf(stderr, "vantrel-capture: %s\n", problem.c_str());
-    std::exit(2);
-}
-
-[[noreturn]] static void fail(const std::string& problem) {
-    std::fprintf(stderr, "vantrel-capture: %s\n", problem.c_str());
-    std::exit(1);
-}
-
-// A plain decimal number and nothing after it; false for anything else.
-static bool parseNumber(const std::string& text, double& value) {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
-}
-
-static double numberOption(const std::string& name, const std::string& text) {
-    double value = 0;
-    if (!parseNumber(text, value))
-        usageError(name + " wants a number, not \"" + text + "\"");
-    return value;
-}
 
 // Seconds to whole milliseconds. Times past the end of the show are refused
 // later, with the frame they would fall in; this only keeps them in range.
@@ -123,32 +87,12 @@ static long long secondsToMs(const std::string& name, double seconds) {
     return std::llround(seconds * 1000);
 }
 
-static void parseTimes(const std::string& list) {
-    size_t begin = 0;
-    while (true) {
-        size_t comma = list.find(',', begin);
-        std::string item = list.substr(begin, comma == std::string::npos ? comma : comma - begin);
-        options.atMs.push_back(secondsToMs("--at", numberOption("--at", item)));
-        if (comma == std::string::npos)
-            break;
-        begin = comma + 1;
-    }
-}
-
-// "WIDTHxHEIGHT", two whole numbers.
-static void parseSize(const std::string& text) {
-    int width = 0, height = 0;
-    char after = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &after) != 2 ||
-        text.find_first_not_of("0123456789x") != std::string::npos)
-        usageError("--size wants WIDTHxHEIGHT, such as 1920x1080, not \"" + text + "\"");
-    if (width < minVideoSide || height < minVideoSide || width > maxVideoSide ||
-        height > maxVideoSide || width % 2 != 0 || height % 2 != 0)
+// An even width and height for the 4:2:0 colour of H.264.
+static void checkVideoSize(FrameSize size) {
+    if (size.width < minVideoSide || size.height < minVideoSide || size.width > maxVideoSide ||
+        size.height > maxVideoSide || size.width % 2 != 0 || size.height % 2 != 0)
         usageError("--size wants an even width and height, each from " +
                    std::to_string(minVideoSide) + " to " + std::to_string(maxVideoSide));
-    options.width = width;
-    options.height = height;
-    options.haveSize = true;
 }
 
 // What goes with --video and what goes with --png.
@@ -172,49 +116,50 @@ static void checkModes(bool haveAt) {
         usageError("--png is missing");
 }
 
+// In the order of captureOptions.
+enum class CaptureOption { data, png, fps, start, at, video, end, size, glInfo };
+static const ToolOption captureOptions[] = {
+    {"--data", true, &options.dataDir},
+    {"--png", true, &options.pngDir},
+    {"--fps", true},
+    {"--start", true},
+    {"--at", true},
+    {"--video", true, &options.videoPath, &options.video},
+    {"--end", true, nullptr, &options.haveEnd},
+    {"--size", true, nullptr, &options.haveSize},
+    {"--gl-info", true, &options.glInfoPath},
+};
+
 static void parseArguments(int argc, char** argv) {
     bool haveAt = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        std::string value;
-        size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-        } else if (name == "--help" || name == "-h") {
-            std::fputs(usageText, stdout);
-            std::exit(0);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            usageError(name.rfind("--", 0) == 0 ? name + " wants a value"
-                                                : "unexpected argument \"" + name + "\"");
-        }
-        if (name == "--data") {
-            options.dataDir = value;
-        } else if (name == "--png") {
-            options.pngDir = value;
-        } else if (name == "--fps") {
+    OptionReader reader = readOptions(argc, argv, captureOptions);
+    std::string value;
+    for (int choice; (choice = nextOption(reader, value)) >= 0;) {
+        const char* name = captureOptions[choice].name;
+        switch (static_cast<CaptureOption>(choice)) {
+        case CaptureOption::fps:
             options.fps = numberOption(name, value);
-        } else if (name == "--start") {
+            break;
+        case CaptureOption::start:
             options.startMs = secondsToMs(name, numberOption(name, value));
-        } else if (name == "--at") {
-            parseTimes(value);
+            break;
+        case CaptureOption::at:
+            for (double seconds : numberListOption(name, value))
+                options.atMs.push_back(secondsToMs(name, seconds));
             haveAt = true;
-        } else if (name == "--video") {
-            options.videoPath = value;
-            options.video = true;
-        } else if (name == "--end") {
+            break;
+        case CaptureOption::end:
             options.endMs = secondsToMs(name, numberOption(name, value));
-            options.haveEnd = true;
-        } else if (name == "--size") {
-            parseSize(value);
-        } else if (name == "--gl-info") {
-            options.glInfoPath = value;
-        } else {
-            usageError("unknown option \"" + name + "\"");
+            break;
+        case CaptureOption::size:
+            options.size = frameSizeOption(name, value);
+            checkVideoSize(options.size);
+            break;
+        default: // kept as given
+            break;
         }
     }
+    refuseOperands(reader);
     checkModes(haveAt);
     if (options.dataDir.empty())
         usageError("--data wants a directory");
@@ -297,35 +242,16 @@ static bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-static void checkDataDirectory() {
-    if (!isDirectory(options.dataDir))
-        fail("data directory \"" + options.dataDir + "\" does not exist");
-    if (!isDirectory(options.dataDir + "/data"))
-        fail("\"" + options.dataDir + "\" holds no data/ directory");
-}
-
-// Kept as an absolute path, since the show runs in the data directory.
-static std::string absolutePath(const std::string& path) {
-    if (path[0] == '/')
-        return path;
-    std::vector<char> cwd(4096);
-    if (getcwd(cwd.data(), cwd.size()) == nullptr)
-        fail(std::string("cannot read the working directory: ") + std::strerror(errno));
-    return std::string(cwd.data()) + "/" + path;
-}
-
 // Made if missing.
 static void prepareOutputDirectory() {
     if (!isDirectory(options.pngDir) && mkdir(options.pngDir.c_str(), 0777) != 0)
         fail("cannot make the output directory \"" + options.pngDir +
              "\": " + std::strerror(errno));
-    options.pngDir = absolutePath(options.pngDir);
 }
 
 static void checkVideoPath() {
     if (isDirectory(options.videoPath))
         refuse("--video \"" + options.videoPath + "\" is a directory, not a file name");
-    options.videoPath = absolutePath(options.videoPath);
 }
 
 // False after platformWritePng's line on standard error.
@@ -333,21 +259,6 @@ static bool writePng(const std::string& path, const std::vector<uint8_t>& rgbTop
     PngPicture picture{showFrameSize.width, showFrameSize.height, 3, rgbTopDown.data(),
                        PngColourTag::untagged};
     return platformWritePng(path.c_str(), picture);
-}
-
-// The frame as it would be swapped: read from the frame buffer, bottom row
-// first, and turned top row first.
-static std::vector<uint8_t> readFrame() {
-    std::vector<uint8_t> bottomUp(static_cast<size_t>(showFrameSize.width) * showFrameSize.height *
-                                  3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, showFrameSize.width, showFrameSize.height, GL_RGB, GL_UNSIGNED_BYTE,
-                 bottomUp.data());
-    std::vector<uint8_t> topDown(bottomUp.size());
-    size_t row = static_cast<size_t>(showFrameSize.width) * 3;
-    for (int y = 0; y < showFrameSize.height; ++y)
-        std::memcpy(&topDown[y * row], &bottomUp[(showFrameSize.height - 1 - y) * row], row);
-    return topDown;
 }
 
 static std::string pngName(long long ms) {
@@ -384,26 +295,10 @@ static void writeGlInfo() {
         fail("cannot write --gl-info \"" + options.glInfoPath + "\"");
 }
 
-static void startShow() {
-    // Nothing is heard: the clock is driven by hand and the device is a dummy.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    platformSendWarningsToStderrOnly(true);
-    if (!platformCreateOffscreenGL(showFrameSize.width, showFrameSize.height))
-        fail("no OpenGL context can be had (no display? run it under xvfb-run)");
-    if (!options.glInfoPath.empty())
-        writeGlInfo();
-    if (chdir(options.dataDir.c_str()) != 0)
-        fail("cannot enter \"" + options.dataDir + "\": " + std::strerror(errno));
-    reshapeViewport(showFrameSize.width, showFrameSize.height);
-    if (!demoInit(showFrameSize))
-        std::exit(1); // the music's failure, already reported
-}
-
 static VideoPlan videoPlan() {
     VideoPlan plan{};
     plan.path = options.videoPath;
-    plan.width = options.width;
-    plan.height = options.height;
+    plan.size = options.size;
     int64_t thousandths = std::llround(options.fps * 1000);
     int64_t divisor = std::gcd(thousandths, int64_t{1000});
     plan.rateNumerator = static_cast<int>(thousandths / divisor);
@@ -414,7 +309,8 @@ static VideoPlan videoPlan() {
 
 // Draws every frame up to the last one asked for; false when writing failed
 // or the run was interrupted, after a line on standard error.
-static bool captureFrames(const std::vector<Request>& requests, long long videoFrames) {
+static bool captureFrames(OffscreenShow& show, const std::vector<Request>& requests,
+                          long long videoFrames) {
     long long total = videoFrames;
     for (const Request& request : requests)
         total = std::max(total, request.frame + 1);
@@ -422,17 +318,15 @@ static bool captureFrames(const std::vector<Request>& requests, long long videoF
     for (long long frame = 0; frame < total; ++frame) {
         if (interrupted) {
             breakProgressLine();
-            std::fprintf(stderr, "vantrel-capture: interrupted; %s is not written\n",
-                         options.videoPath.c_str());
+            reportLine("interrupted; " + options.videoPath + " is not written");
             return false;
         }
-        setManualMusicTime(static_cast<int32_t>(streamMsOfFrame(frame)));
-        demoDraw(showFrameSize);
+        drawShowAt(show, static_cast<int32_t>(streamMsOfFrame(frame)));
         bool wanted = frame < videoFrames;
         for (const Request& request : requests)
             wanted = wanted || request.frame == frame;
         if (wanted) {
-            std::vector<uint8_t> picture = readFrame();
+            std::vector<uint8_t> picture = readFrameRgb(show.frame);
             for (const Request& request : requests) {
                 if (request.frame == frame && !writePng(pngName(request.ms), picture))
                     return false;
@@ -445,27 +339,15 @@ static bool captureFrames(const std::vector<Request>& requests, long long videoF
     return true;
 }
 
-int main(int argc, char** argv) {
-    if (argc < 2)
-        usageError("nothing to capture");
-    parseArguments(argc, argv);
-    if (endsTheShow(options.startMs))
-        refuse("--start lies past 171 s, where the show ends");
-    std::vector<Request> requests = planRequests();
-    long long videoFrames = options.video ? planVideoFrames() : 0;
-    checkDataDirectory();
-    if (!options.pngDir.empty())
-        prepareOutputDirectory();
-    if (options.video)
-        checkVideoPath();
-    startShow();
-
+// What the run came to: the exit code.
+static int capture(OffscreenShow& show, const std::vector<Request>& requests,
+                   long long videoFrames) {
     if (options.video) {
         catchInterruptions();
         if (!startVideo(videoPlan()))
             return 1;
     }
-    bool captured = captureFrames(requests, videoFrames);
+    bool captured = captureFrames(show, requests, videoFrames);
     if (!options.video)
         return captured ? 0 : 1;
     if (!captured) {
@@ -476,11 +358,42 @@ int main(int argc, char** argv) {
         abandonVideo();
         return 1;
     }
-    std::fprintf(stderr,
-                 "vantrel-capture: recorded %s: %lld frames at %g per second, %.3f s of show, "
-                 "%dx%d, in %.1f s\n",
-                 options.videoPath.c_str(), videoFrames, options.fps,
-                 static_cast<double>(videoFrames) / options.fps, options.width, options.height,
-                 progressSeconds());
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "%lld frames at %g per second, %.3f s of show, %dx%d, in %.1f s", videoFrames,
+                  options.fps, static_cast<double>(videoFrames) / options.fps, options.size.width,
+                  options.size.height, progressSeconds());
+    reportLine("recorded " + options.videoPath + ": " + line);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    setupTool({"vantrel-capture", usageText});
+    if (argc < 2)
+        usageError("nothing to capture");
+    parseArguments(argc, argv);
+    if (endsTheShow(options.startMs))
+        refuse("--start lies past 171 s, where the show ends");
+    std::vector<Request> requests = planRequests();
+    long long videoFrames = options.video ? planVideoFrames() : 0;
+    std::string dataProblem = showDataProblem(options.dataDir);
+    if (!dataProblem.empty())
+        fail(dataProblem);
+    if (!options.pngDir.empty())
+        prepareOutputDirectory();
+    if (options.video)
+        checkVideoPath();
+
+    OffscreenShow show;
+    if (!openOffscreenContext(show, showFrameSize))
+        fail(show.problem);
+    if (!options.glInfoPath.empty())
+        writeGlInfo();
+    OffscreenShowDesc desc;
+    desc.dataDir = options.dataDir;
+    if (!loadShow(show, desc))
+        fail(show.problem);
+    int exitCode = capture(show, requests, videoFrames);
+    stopShow(show);
+    return exitCode;
 }

@@ -5,7 +5,6 @@
 // sample, so that picture and sound never drift apart.
 #include "tools/capture_video.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "effects/frame_size.h"
@@ -13,6 +12,7 @@
 #include "platform/music_stream.h"
 #include "platform/video_recorder.h"
 #include "tools/capture_progress.h"
+#include "tools/kit/tool_options.h"
 
 static struct {
     VideoPlan plan;
@@ -40,8 +40,8 @@ bool startVideo(const VideoPlan& plan) {
     format.container = containerOf(plan.path);
     format.pictureWidth = showFrameSize.width;
     format.pictureHeight = showFrameSize.height;
-    format.width = plan.width;
-    format.height = plan.height;
+    format.width = plan.size.width;
+    format.height = plan.size.height;
     format.rateNumerator = plan.rateNumerator;
     format.rateDenominator = plan.rateDenominator;
     format.soundRate = soundRate;
@@ -52,7 +52,7 @@ bool startVideo(const VideoPlan& plan) {
 
 static bool reportFailure() {
     breakProgressLine();
-    std::fprintf(stderr, "vantrel-capture: %s\n", platformRecordingProblem(video.recording));
+    reportLine(platformRecordingProblem(video.recording));
     return false;
 }
 

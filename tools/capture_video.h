@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "effects/frame_size.h"
+
 struct VideoPlan {
-    std::string path; // absolute: the show runs in the data directory
-    int width, height;
+    std::string path;
+    FrameSize size;                     // of the recorded frame, the picture scaled to fit it
     int rateNumerator, rateDenominator; // frames per second, as a fraction
     long long startMs;                  // the stream time of frame 0
 };

@@ -5,19 +5,21 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/window.h"
 #include "tests/support/x_display.h"
 
-static bool contextReady;
+OffscreenShow& GlTest::offscreenShow() {
+    static OffscreenShow show;
+    return show;
+}
 
 void GlTest::SetUpTestSuite() {
-    if (contextReady)
+    OffscreenShow& show = offscreenShow();
+    if (show.contextOpen)
         return;
-    if (!ensureXDisplay() || !platformCreateOffscreenGL(width, height)) {
+    if (!ensureXDisplay() || !openOffscreenContext(show, FrameSize{width, height})) {
         std::fprintf(stderr, "no OpenGL context can be had\n");
         std::abort();
     }
-    contextReady = true;
 }
 
 // Every test starts from the window's base state: full viewport, identity
@@ -50,14 +52,7 @@ Rgb GlTest::pixel(int x, int y) {
 }
 
 std::vector<uint8_t> GlTest::frame() {
-    std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    std::vector<uint8_t> topDown(bottomUp.size());
-    size_t row = static_cast<size_t>(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::copy_n(&bottomUp[(height - 1 - y) * row], row, &topDown[y * row]);
-    return topDown;
+    return readFrameRgb(FrameSize{width, height});
 }
 
 GLuint makeTestTexture(int width, int height, GLenum format, const uint8_t* pixels) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "shell/offscreen_show.h"
+
 struct Rgb {
     int r, g, b;
 };
@@ -22,6 +24,8 @@ class GlTest : public ::testing::Test {
   public:
     static constexpr int width = 800;
     static constexpr int height = 600;
+    // The hidden context's record, for a suite that starts the show in it.
+    static OffscreenShow& offscreenShow();
     static Rgb pixel(int x, int y);
     // The whole frame, RGB, top row first.
     static std::vector<uint8_t> frame();

@@ -1,0 +1,119 @@
+// The show started, drawn and read back off screen for the programs beside it.
+#include "shell/offscreen_show.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "media/music.h"
+#include "platform/window.h"
+#include "shell/demo_hooks.h"
+#include "shell/display_window.h"
+
+static bool isDirectory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string showDataProblem(const std::string& dir) {
+    if (!isDirectory(dir))
+        return "data directory \"" + dir + "\" does not exist";
+    if (!isDirectory(dir + "/data"))
+        return "\"" + dir + "\" holds no data/ directory";
+    return "";
+}
+
+static bool failed(OffscreenShow& show, const std::string& problem) {
+    show.problem = problem;
+    return false;
+}
+
+bool openOffscreenContext(OffscreenShow& show, FrameSize frame) {
+    show.frame = frame;
+    platformSendWarningsToStderrOnly(true);
+    if (!platformCreateOffscreenGL(frame.width, frame.height))
+        return failed(show, "no OpenGL context can be had (no display? run it under xvfb-run)");
+    show.contextOpen = true;
+    return true;
+}
+
+// SDL reads its audio driver from the environment when the music opens it.
+static void chooseSound(ShowSound sound) {
+    if (sound == ShowSound::silent) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    } else if (sound == ShowSound::disk) {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+    }
+}
+
+// The initialisation sequence in dir, which holds data/; back in the
+// caller's directory afterwards.
+static bool initialiseIn(OffscreenShow& show, const std::string& dir) {
+    std::vector<char> home(4096);
+    if (getcwd(home.data(), home.size()) == nullptr)
+        return failed(show,
+                      std::string("cannot read the working directory: ") + std::strerror(errno));
+    if (chdir(dir.c_str()) != 0)
+        return failed(show, "cannot enter \"" + dir + "\": " + std::strerror(errno));
+    reshapeViewport(show.frame.width, show.frame.height);
+    bool initialised = demoInit(show.frame);
+    if (chdir(home.data()) != 0)
+        return failed(show, "cannot return to \"" + std::string(home.data()) +
+                                "\": " + std::strerror(errno));
+    if (!initialised)
+        return failed(show, "the show cannot run without its music");
+    return true;
+}
+
+bool loadShow(OffscreenShow& show, const OffscreenShowDesc& desc) {
+    show.frame = desc.frame;
+    std::string problem = showDataProblem(desc.dataDir);
+    if (!problem.empty())
+        return failed(show, problem);
+    chooseSound(desc.sound);
+    platformSendWarningsToStderrOnly(true);
+    if (!initialiseIn(show, desc.dataDir))
+        return false;
+    show.loaded = true;
+    return true;
+}
+
+bool startOffscreenShow(OffscreenShow& show, const OffscreenShowDesc& desc) {
+    return openOffscreenContext(show, desc.frame) && loadShow(show, desc);
+}
+
+bool drawShowAt(OffscreenShow& show, int32_t ms) {
+    setManualMusicTime(ms);
+    return demoDraw(show.frame);
+}
+
+bool drawShowOnMusicClock(OffscreenShow& show) {
+    return demoDraw(show.frame);
+}
+
+// glReadPixels gives the bottom row first.
+std::vector<uint8_t> readFrameRgb(FrameSize frame) {
+    size_t row = static_cast<size_t>(frame.width) * 3;
+    std::vector<uint8_t> bottomUp(row * frame.height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<uint8_t> topDown(bottomUp.size());
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(&topDown[y * row], &bottomUp[(frame.height - 1 - y) * row], row);
+    return topDown;
+}
+
+// Queued drawing is finished before the display closes: llvmpipe can
+// deadlock at exit joining threads that still have drawing to do.
+void stopShow(OffscreenShow& show) {
+    glFinish();
+    platformStopWindowSystem();
+    show.contextOpen = false;
+}
