@@ -33,6 +33,9 @@ void platformPlayMusicStream(MusicStream* stream);
 int32_t platformMusicStreamMs(const MusicStream* stream);
 // Moves the stream to ms at once; a time below 0 plays from 0.
 void platformSeekMusicStream(MusicStream* stream, int32_t ms);
+// The ms of the last seek as it was given, below 0 included: what the show
+// asked for, which the stream's time no longer tells once it plays from 0.
+int32_t platformLastSeekTargetMs();
 // From now on the stream time is the one last given here (below 0: 0), seeks
 // included; nothing more is heard.
 void platformSetManualMusicTime(MusicStream* stream, int32_t ms);

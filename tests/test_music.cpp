@@ -18,7 +18,6 @@
 
 #include "media/music.h"
 #include "platform/music_stream.h"
-#include "platform/music_stream_internal.h"
 #include "shell/window_events.h"
 #include "tests/support/mp3_fixture.h"
 
@@ -290,7 +289,7 @@ TEST_F(Music, SeekTargetIsTruncatedTowardZeroAndPassedUnchanged) {
     for (const auto& c : cases) {
         at(c.ms);
         seekMusic(c.deltaMs);
-        EXPECT_EQ(lastRequestedStreamTime(), c.target) << c.ms << " ms " << c.deltaMs;
+        EXPECT_EQ(platformLastSeekTargetMs(), c.target) << c.ms << " ms " << c.deltaMs;
         updateDemoTime();
         EXPECT_EQ(demoTime(), static_cast<float>(c.target > 0 ? c.target : 0) * 0.001f);
     }
@@ -337,7 +336,7 @@ TEST_F(Music, AHeldKeyRepeatsFromEachNewTime) {
         frame();
         EXPECT_EQ(demoTime(), static_cast<float>(expected) * 0.001f);
     }
-    EXPECT_EQ(lastRequestedStreamTime(), -5000);
+    EXPECT_EQ(platformLastSeekTargetMs(), -5000);
 }
 
 // Past the end of the 12 s track the clock goes on, so the show still ends.

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/music_stream.h"
-#include "platform/music_stream_internal.h"
+#include "platform/music_track.h"
 #include "tests/support/mp3_fixture.h"
 
 static int64_t loudestFrame(const DecodedTrack& track) {
@@ -25,7 +25,7 @@ static int64_t loudestFrame(const DecodedTrack& track) {
 
 static DecodedTrack decode(const std::vector<unsigned char>& mp3) {
     DecodedTrack track;
-    EXPECT_TRUE(decodeMpegAudio(mp3.data(), mp3.size(), track));
+    EXPECT_TRUE(platformDecodeMpegAudio(mp3.data(), mp3.size(), track));
     return track;
 }
 
@@ -80,9 +80,9 @@ TEST(Decode, RefusesWhatIsNotMpegAudio) {
     std::vector<unsigned char> zeros(20000, 0);
     std::vector<unsigned char> words(text.begin(), text.end());
     DecodedTrack track;
-    EXPECT_FALSE(decodeMpegAudio(words.data(), words.size(), track));
-    EXPECT_FALSE(decodeMpegAudio(zeros.data(), zeros.size(), track));
-    EXPECT_FALSE(decodeMpegAudio(zeros.data(), 0, track));
+    EXPECT_FALSE(platformDecodeMpegAudio(words.data(), words.size(), track));
+    EXPECT_FALSE(platformDecodeMpegAudio(zeros.data(), zeros.size(), track));
+    EXPECT_FALSE(platformDecodeMpegAudio(zeros.data(), 0, track));
     EXPECT_EQ(track.frames, 0);
 }
 

@@ -15,7 +15,7 @@
 
 #include "media/data_files.h"
 #include "platform/music_stream.h"
-#include "platform/music_stream_internal.h"
+#include "platform/music_track.h"
 
 static double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 5; ++run) {
         DecodedTrack track;
         auto start = std::chrono::steady_clock::now();
-        decodeMpegAudio(image.data(), image.size(), track);
+        platformDecodeMpegAudio(image.data(), image.size(), track);
         decodeSeconds.push_back(secondsSince(start));
         frames = track.frames;
     }
