@@ -169,7 +169,8 @@ TEST(DataSetPictures, SphereMapHasItsSkyUpThroughTheTextureMapping) {
 // from its top left: the glyph's quad runs t from vBottom (its lower edge) to
 // vTop = 1 - row / 16 (its upper edge), and t = 0 is the first stored row.
 int glyphCoverageOnScreen(const Picture& font, int glyph, int x, int y) {
-    double u = (glyph % 16) * 0.0625, vTop = 1.0 - (glyph / 16) * 0.0625;
+    int column16 = glyph % 16, row16 = glyph / 16;
+    double u = column16 * 0.0625, vTop = 1.0 - row16 * 0.0625;
     double s = u + (x + 0.5) / 32.0 * 0.0625, t = vTop - (y + 0.5) / 32.0 * 0.0625;
     int column = std::min(font.width - 1, (int)(s * font.width));
     int row = std::min(font.height - 1, (int)(t * font.height));
@@ -264,7 +265,8 @@ std::vector<double> textProfile(const char* text, const char* fontFile, int pixe
 // a few scales, so that the test does not depend on the exact lettering size.
 double bestMatch(const std::vector<double>& picture, const std::vector<double>& text) {
     double best = -1;
-    for (double scale = 0.6; scale <= 1.6; scale += 0.02) {
+    for (int step = 0; step <= 50; step++) {
+        double scale = 0.6 + step * 0.02;
         std::vector<double> scaled((size_t)(text.size() * scale));
         for (size_t i = 0; i < scaled.size(); i++)
             scaled[i] = text[std::min(text.size() - 1, (size_t)(i / scale))];
@@ -756,8 +758,8 @@ BandSwing bandSwing(const std::vector<float>& mono, double from, double to, int 
     const double beat = 0.375;
     for (double start = from; start + beat <= to; start += beat) {
         double high = 0, low = 1;
-        for (double t = start; t < start + beat; t += 1.0 / 120) {
-            double level = bandLevel(mono, t, band);
+        for (int step = 0; step < beat * 120; step++) {
+            double level = bandLevel(mono, start + step / 120.0, band);
             high = std::max(high, level), low = std::min(low, level);
         }
         swing.peak = std::max(swing.peak, high);
