@@ -20,7 +20,8 @@ extern "C" {
 #include <cstring>
 #include <new>
 
-#include "platform/music_stream_internal.h"
+#include "platform/music_stream.h"
+#include "platform/music_track.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ static bool decodeAll(mpg123_handle* decoder, size_t imageSize, DecodedTrack& tr
     }
 }
 
-bool decodeMpegAudio(const unsigned char* data, size_t size, DecodedTrack& track) {
+bool platformDecodeMpegAudio(const unsigned char* data, size_t size, DecodedTrack& track) {
     track = DecodedTrack{};
     if (data == nullptr || size == 0)
         return false;

@@ -44,7 +44,7 @@ static void gatherMono(const DecodedTrack& track, int64_t heardFrame) {
     }
 }
 
-void computeSpectrum(const DecodedTrack& track, int64_t heardFrame, float* levels) {
+void platformTrackSpectrum(const DecodedTrack& track, int64_t heardFrame, float* levels) {
     prepareSpectrum();
     if (spectrum.fft == nullptr) {
         for (int k = 0; k < spectrumLevels; ++k)

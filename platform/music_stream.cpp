@@ -34,7 +34,7 @@ static struct {
     const MusicStream* playing = nullptr;
     bool spectrumEnabled = false;
     float levels[spectrumLevels];
-    int32_t lastRequestedTime = 0;
+    int32_t lastSeekTarget = 0;
 } sound;
 
 // Written by the callback alone, read by whoever asks.
@@ -150,7 +150,7 @@ MusicStream* platformOpenMusicStream(const unsigned char* image, size_t size) {
     MusicStream* stream = new (std::nothrow) MusicStream;
     if (stream == nullptr)
         return nullptr;
-    if (!decodeMpegAudio(image, size, stream->track)) {
+    if (!platformDecodeMpegAudio(image, size, stream->track)) {
         delete stream;
         return nullptr;
     }
@@ -181,7 +181,7 @@ int32_t platformMusicStreamMs(const MusicStream* stream) {
 }
 
 void platformSeekMusicStream(MusicStream* stream, int32_t ms) {
-    sound.lastRequestedTime = ms;
+    sound.lastSeekTarget = ms;
     if (stream != nullptr && stream == sound.playing)
         clockSeek(frameFromMs(ms), steadyNowNs());
 }
@@ -219,10 +219,10 @@ const float* platformMusicSpectrum() {
         std::memset(sound.levels, 0, sizeof sound.levels);
         return sound.levels;
     }
-    computeSpectrum(sound.playing->track, clockHeardFrame(steadyNowNs()), sound.levels);
+    platformTrackSpectrum(sound.playing->track, clockHeardFrame(steadyNowNs()), sound.levels);
     return sound.levels;
 }
 
-int32_t lastRequestedStreamTime() {
-    return sound.lastRequestedTime;
+int32_t platformLastSeekTargetMs() {
+    return sound.lastSeekTarget;
 }

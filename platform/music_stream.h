@@ -36,6 +36,9 @@ void platformSeekMusicStream(MusicStream* stream, int32_t ms);
 // Holds the stream where it is heard now, in silence, or plays it on from
 // there; a seek while it holds moves where it will play on from.
 void platformPauseMusicStream(MusicStream* stream, bool paused);
+// The ms of the last seek as it was given, below 0 included: what the show
+// asked for, which the stream's time no longer tells once it plays from 0.
+int32_t platformLastSeekTargetMs();
 // From now on the stream time is the one last given here (below 0: 0), seeks
 // included; nothing more is heard.
 void platformSetManualMusicTime(MusicStream* stream, int32_t ms);

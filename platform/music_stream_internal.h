@@ -1,28 +1,15 @@
-// The music stream's inner parts, shared by its files and by its tests:
-// decoding a memory image into PCM, the stream clock that the audio callback
-// and the main thread share, and the spectrum. Times are passed in as steady
-// clock nanoseconds so that the tests can drive the clock in simulated time.
+// The music stream's inner parts, shared by its files and by the platform
+// layer's own tests (tests/platform), and by nothing else: the stream clock
+// that the audio callback and the main thread share, and the frames of a
+// track. Times are passed in as steady clock nanoseconds so that the tests can
+// drive the clock in simulated time. What other programs may use of a decoded
+// track is in platform/music_track.h.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/music_stream.h"
-
-constexpr int32_t spectrumSamples = 1024; // samples per spectrum
-constexpr int32_t spectrumLevels = 512;
-
-// A whole track as interleaved 16-bit stereo frames at 44.1 kHz; frame 0 is
-// the first sample that was encoded.
-struct DecodedTrack {
-    std::vector<int16_t> samples;
-    int64_t frames = 0;
-};
-
-// Decodes MPEG audio (gapless, any rate, mono or stereo) into track; false
-// when not one frame of audio can be decoded.
-bool decodeMpegAudio(const unsigned char* data, size_t size, DecodedTrack& track);
+#include "platform/music_track.h"
 
 // Stream milliseconds and frames: a time in whole milliseconds maps to the
 // first frame at or after it, so that a frame read back gives the same time.
@@ -46,9 +33,5 @@ int64_t clockHeardFrame(int64_t nowNs); // never falls, but for a seek
 bool clockSounding();                   // a track plays
 void clockFillAudio(int16_t* out, int32_t frames, int64_t nowNs);
 
-// The 512 levels of the 1024 mono-mixed samples centred on heardFrame.
+// Makes what the spectrum needs, once; platformTrackSpectrum does it too.
 void prepareSpectrum();
-void computeSpectrum(const DecodedTrack& track, int64_t heardFrame, float* levels);
-
-// The last time a seek asked for, as it was passed.
-int32_t lastRequestedStreamTime();

@@ -32,6 +32,7 @@
 #include "media/texture_set.h"
 #include "platform/video_decoder.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/x_display.h"
 
 namespace {
@@ -93,12 +94,10 @@ fs::path generatedData() {
     return fs::path(VANTREL_BINARY_DIR);
 }
 
-fs::path scratchDirectory() {
-    static fs::path directory = [] {
-        char pattern[] = "/tmp/vantrel-bad-data-XXXXXX";
-        return fs::path(mkdtemp(pattern));
-    }();
-    return directory;
+// The test program's scratch directory, removed when it ends.
+const fs::path& scratchDirectory() {
+    static ScratchDir directory("bad-data");
+    return directory.path();
 }
 
 // A directory whose data/ links every generated file but the damaged one.

@@ -30,7 +30,8 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "platform/music_stream_internal.h"
+#include "platform/music_stream.h"
+#include "platform/music_track.h"
 #include "tests/support/capture_run.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/x_display.h"
@@ -287,7 +288,7 @@ class CaptureVideo : public ::testing::Test {
     static const DecodedTrack& track() {
         static DecodedTrack decoded;
         if (decoded.frames == 0)
-            decodeMpegAudio(trackBytes().data(), trackBytes().size(), decoded);
+            platformDecodeMpegAudio(trackBytes().data(), trackBytes().size(), decoded);
         return decoded;
     }
     // A data directory with the track alone: every other file is missing
@@ -428,7 +429,7 @@ TEST_F(CaptureVideo, AStartedRecordingBeginsOnTheFrameAndSampleOfItsTime) {
         }
     }
 
-    int64_t first = frameFromMs(100050);
+    int64_t first = platformMusicFrameAtMs(100050);
     EXPECT_GE(recorded.left.size(), 44100u);
     EXPECT_LT(recorded.left.size(), 44100u + 1024u);
     // One frame is 4410 samples.

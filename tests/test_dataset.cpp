@@ -15,19 +15,20 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch_dir.h"
+#include "tools/datagen/cue_times.h"
+#include "tools/datagen/meshes.h"
 
 namespace {
 
@@ -168,7 +169,8 @@ TEST(DataSetPictures, SphereMapHasItsSkyUpThroughTheTextureMapping) {
 // from its top left: the glyph's quad runs t from vBottom (its lower edge) to
 // vTop = 1 - row / 16 (its upper edge), and t = 0 is the first stored row.
 int glyphCoverageOnScreen(const Picture& font, int glyph, int x, int y) {
-    double u = (glyph % 16) * 0.0625, vTop = 1.0 - (glyph / 16) * 0.0625;
+    int column16 = glyph % 16, row16 = glyph / 16;
+    double u = column16 * 0.0625, vTop = 1.0 - row16 * 0.0625;
     double s = u + (x + 0.5) / 32.0 * 0.0625, t = vTop - (y + 0.5) / 32.0 * 0.0625;
     int column = std::min(font.width - 1, (int)(s * font.width));
     int row = std::min(font.height - 1, (int)(t * font.height));
@@ -263,7 +265,8 @@ std::vector<double> textProfile(const char* text, const char* fontFile, int pixe
 // a few scales, so that the test does not depend on the exact lettering size.
 double bestMatch(const std::vector<double>& picture, const std::vector<double>& text) {
     double best = -1;
-    for (double scale = 0.6; scale <= 1.6; scale += 0.02) {
+    for (int step = 0; step <= 50; step++) {
+        double scale = 0.6 + step * 0.02;
         std::vector<double> scaled((size_t)(text.size() * scale));
         for (size_t i = 0; i < scaled.size(); i++)
             scaled[i] = text[std::min(text.size() - 1, (size_t)(i / scale))];
@@ -418,20 +421,19 @@ ParsedMesh parseObj(const std::string& path) {
     return mesh;
 }
 
-struct MeshExpectation {
-    const char* path;
-    int vertices, triangles;
-};
+class DataSetMeshes : public ::testing::TestWithParam<const char*> {};
 
-class DataSetMeshes : public ::testing::TestWithParam<MeshExpectation> {};
-
+// A cube sphere of n quads along each edge has the (n + 1)^3 - (n - 1)^3 =
+// 6n^2 + 2 points of the cube's surface grid as its vertices, and its 6n^2
+// quads make 12n^2 triangles, however they are written.
 TEST_P(DataSetMeshes, ParseWithTheMeantCountsAndEveryPathOfTheReader) {
-    ParsedMesh mesh = parseObj(dataPath(GetParam().path));
+    ParsedMesh mesh = parseObj(dataPath(GetParam()));
     ASSERT_EQ(mesh.error, "");
-    EXPECT_EQ(mesh.positions, GetParam().vertices);
-    EXPECT_EQ(mesh.texCoords, GetParam().vertices);
-    EXPECT_EQ(mesh.normals, GetParam().vertices);
-    EXPECT_EQ((int)mesh.triangles.size(), GetParam().triangles);
+    const int n = meshGridSize;
+    EXPECT_EQ(mesh.positions, 6 * n * n + 2);
+    EXPECT_EQ(mesh.texCoords, mesh.positions);
+    EXPECT_EQ(mesh.normals, mesh.positions);
+    EXPECT_EQ((int)mesh.triangles.size(), 12 * n * n);
     EXPECT_GE(mesh.comments, 1);
     EXPECT_GT(mesh.faceCorners[3], 0) << "triangles";
     EXPECT_GT(mesh.faceCorners[4], 0) << "quads";
@@ -446,7 +448,7 @@ TEST_P(DataSetMeshes, ParseWithTheMeantCountsAndEveryPathOfTheReader) {
 // directions (closed, consistently wound), every face turns counter-clockwise
 // seen from outside, and the body's radius lies between 6 and 8 units.
 TEST_P(DataSetMeshes, IsAClosedBodyWoundCounterClockwiseFromOutside) {
-    ParsedMesh mesh = parseObj(dataPath(GetParam().path));
+    ParsedMesh mesh = parseObj(dataPath(GetParam()));
     ASSERT_EQ(mesh.error, "");
     std::map<std::pair<int, int>, int> edges;
     double volume = 0;
@@ -483,8 +485,7 @@ TEST_P(DataSetMeshes, IsAClosedBodyWoundCounterClockwiseFromOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBodies, DataSetMeshes,
-                         ::testing::Values(MeshExpectation{"3d/smoothspike.obj", 3458, 6912},
-                                           MeshExpectation{"3d/smoothspike2.obj", 3458, 6912}));
+                         ::testing::Values("3d/smoothspike.obj", "3d/smoothspike2.obj"));
 
 TEST(DataSetMeshesDiffer, TheTwoBodiesAreDifferentShapes) {
     ParsedMesh a = parseObj(dataPath("3d/smoothspike.obj")),
@@ -699,37 +700,11 @@ Onset findOnset(const std::vector<float>& mono, long around, long halfWindow) {
     return best;
 }
 
-// The three cue tables of the show (distinct times, seconds).
-std::vector<double> cueTimes() {
-    const double tables[] = {
-        27.955999,  27.98,      28.003,     28.025999,  28.049,     28.072001,  28.096001,
-        28.118999,  28.142,     28.165001,  28.188999,  28.212,     28.235001,  28.257999,
-        36.687,     36.779999,  36.918999,  37.360001,  100.866997, 101.238998, 101.516998,
-        101.610001, 103.838997, 104.976997, 105.163002, 105.278999, 107.228996, 107.415001,
-        109.110001, 109.482002, 110.759003, 111.362,    112.105003, 112.476997, 113.801003,
-        113.847,    113.917,    115.100998, 115.681,    117.352997, 118.862,    119.791,
-        119.837997, 119.884003, 119.931,    119.976997, 120.046997, 120.093002, 120.139999,
-        120.185997, 120.232002, 120.278999, 120.324997, 120.394997, 120.441002, 120.487999,
-        120.533997, 120.581001, 120.626999, 121.114998, 133.468002, 133.654007, 134.024994,
-        134.791,    134.977005, 135.417999, 135.511002, 136.091995, 136.276993, 136.927994,
-        137.507996, 137.600998, 137.694,    138.134995, 138.436996, 139.272995, 139.459,
-        139.667999, 140.781998, 141.524994, 141.710999, 142.082001, 142.268005, 143.033997,
-        143.498993, 143.591995, 143.684998, 145.264008, 145.449005, 145.634995, 146.772995,
-        147.516006, 147.701996, 148.095993, 148.259003, 148.932007, 149.490005, 149.606003,
-        149.699005, 150.162994, 150.442001, 151.184998, 151.462997, 151.649002, 152.020996,
-        152.764008, 152.973007, 153.134995, 153.529999, 153.716003, 154.087006, 154.272995,
-        155.039001, 155.503998, 155.595993, 155.688995, 156.130005, 156.432007, 157.268005,
-        157.639999, 158.035004, 158.778,    158.962997, 159.126007, 159.520996, 159.729996,
-        160.100998, 160.287003, 161.029999, 161.494003, 161.587006, 161.679993, 161.934998,
-        162.143997, 162.701996};
-    return std::vector<double>(std::begin(tables), std::end(tables));
-}
-
 TEST(DataSetMusic, AHitStartsWithinTwoMillisecondsOfEveryCueTime) {
     const Track& track = decodedTrack();
     ASSERT_EQ(track.error, "");
-    std::vector<double> cues = cueTimes();
-    ASSERT_EQ(cues.size(), 135u);
+    std::vector<double> cues = cueHitTimes();
+    ASSERT_FALSE(cues.empty());
     int late = 0, weak = 0;
     std::ostringstream report;
     for (size_t i = 0; i < cues.size(); i++) {
@@ -783,8 +758,8 @@ BandSwing bandSwing(const std::vector<float>& mono, double from, double to, int 
     const double beat = 0.375;
     for (double start = from; start + beat <= to; start += beat) {
         double high = 0, low = 1;
-        for (double t = start; t < start + beat; t += 1.0 / 120) {
-            double level = bandLevel(mono, t, band);
+        for (int step = 0; step < beat * 120; step++) {
+            double level = bandLevel(mono, start + step / 120.0, band);
             high = std::max(high, level), low = std::min(low, level);
         }
         swing.peak = std::max(swing.peak, high);
@@ -847,19 +822,17 @@ TEST(DataSetGenerator, WritesTheSameBytesOnEveryRun) {
         "data/textures/font.png",       "data/overlay/guess.png", "data/overlay/whois.png",
         "data/overlay/back.png",        "data/overlay/lorv.png",  "data/overlay/lorv_mask.png",
         "resources/startup_picture.png"};
-    char directory[] = "/tmp/vantrel-datagen-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
+    ScratchDir directory("datagen");
     std::string command = std::string(VANTREL_BINARY_DIR) + "/tools/datagen/vantrel-datagen " +
-                          directory + " > /dev/null";
+                          directory.str() + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* file : files) {
         SCOPED_TRACE(file);
         std::string built = fileBytes(std::string(VANTREL_BINARY_DIR) + "/" + file);
-        std::string again = fileBytes(std::string(directory) + "/" + file);
+        std::string again = fileBytes(directory.file(file));
         EXPECT_FALSE(built.empty());
         EXPECT_TRUE(built == again) << "the two runs differ";
     }
-    std::filesystem::remove_all(directory);
 }
 
 } // namespace

@@ -18,9 +18,9 @@
 
 #include "media/music.h"
 #include "platform/music_stream.h"
-#include "platform/music_stream_internal.h"
 #include "shell/window_events.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -54,8 +54,9 @@ constexpr int32_t trackFramesShown = 12 * soundRate;
 // startMusic in a child process whose working directory is dir, as the
 // program would run it.
 ChildRun startMusicIn(const std::string& dir, Start how = Start::atOnce, bool writeTrack = false) {
-    std::string outPath = dir + "/../" + std::to_string(getpid()) + ".out";
-    std::string errPath = dir + "/../" + std::to_string(getpid()) + ".err";
+    ScratchDir outputs("music-child");
+    std::string outPath = outputs.file("stdout.txt");
+    std::string errPath = outputs.file("stderr.txt");
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -80,8 +81,6 @@ ChildRun startMusicIn(const std::string& dir, Start how = Start::atOnce, bool wr
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = readWhole(outPath);
     run.err = readWhole(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
     return run;
 }
 
@@ -117,10 +116,10 @@ class MusicFailure : public ::testing::TestWithParam<FailureCase> {};
 // standard output, the file and the problem on standard error, and a failure
 // for the program to end on.
 TEST_P(MusicFailure, PrintsTheMessagesAndFails) {
-    std::string dir = makeTemporaryDirectory();
-    GetParam().make(dir);
+    ScratchDir dir("music");
+    GetParam().make(dir.str());
     for (Start how : bothStarts) {
-        ChildRun run = startMusicIn(dir, how);
+        ChildRun run = startMusicIn(dir.str(), how);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.out, "Error!\nFile Not Found\n");
         std::string said = lastLine(run.err);
@@ -155,10 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MusicStart, AGoodTrackCarriesOnQuietly) {
-    std::string dir = makeTemporaryDirectory();
-    placeTrack(dir, testTrack());
+    ScratchDir dir("music");
+    placeTrack(dir.str(), testTrack());
     for (Start how : bothStarts) {
-        ChildRun run = startMusicIn(dir, how);
+        ChildRun run = startMusicIn(dir.str(), how);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, "");
     }
@@ -166,12 +165,12 @@ TEST(MusicStart, AGoodTrackCarriesOnQuietly) {
 
 // A program that ends while the track is still being prepared ends cleanly.
 TEST(MusicStart, EndingWhileTheTrackIsPreparedEndsCleanly) {
-    std::string dir = makeTemporaryDirectory();
-    placeTrack(dir, testTrack());
+    ScratchDir dir("music");
+    placeTrack(dir.str(), testTrack());
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
+        if (chdir(dir.str().c_str()) != 0)
             _exit(100);
         beginPreparingMusic();
         std::exit(0);
@@ -183,10 +182,10 @@ TEST(MusicStart, EndingWhileTheTrackIsPreparedEndsCleanly) {
 
 // Prepared while the rest loads, the track is the same sound to the sample.
 TEST(MusicStart, ATrackPreparedEarlyIsTheSameSound) {
-    std::string dir = makeTemporaryDirectory();
-    placeTrack(dir, testTrack());
-    ChildRun atOnce = startMusicIn(dir, Start::atOnce, true);
-    ChildRun early = startMusicIn(dir, Start::preparedEarly, true);
+    ScratchDir dir("music");
+    placeTrack(dir.str(), testTrack());
+    ChildRun atOnce = startMusicIn(dir.str(), Start::atOnce, true);
+    ChildRun early = startMusicIn(dir.str(), Start::preparedEarly, true);
     ASSERT_EQ(atOnce.exitCode, 0);
     ASSERT_EQ(early.exitCode, 0);
     ASSERT_EQ(atOnce.out.size(), static_cast<size_t>(trackFramesShown) * 4);
@@ -202,11 +201,12 @@ class Music : public ::testing::Test {
 
     static void SetUpTestSuite() {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::string dir = makeTemporaryDirectory();
-        placeTrack(dir, testTrack());
+        // The track is read whole before startMusic returns.
+        ScratchDir dir("music");
+        placeTrack(dir.str(), testTrack());
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_EQ(chdir(dir.str().c_str()), 0);
         startAsked = std::chrono::steady_clock::now();
         ASSERT_TRUE(startMusic());
         enableSpectrum();
@@ -290,7 +290,7 @@ TEST_F(Music, SeekTargetIsTruncatedTowardZeroAndPassedUnchanged) {
     for (const auto& c : cases) {
         at(c.ms);
         seekMusic(c.deltaMs);
-        EXPECT_EQ(lastRequestedStreamTime(), c.target) << c.ms << " ms " << c.deltaMs;
+        EXPECT_EQ(platformLastSeekTargetMs(), c.target) << c.ms << " ms " << c.deltaMs;
         updateDemoTime();
         EXPECT_EQ(demoTime(), static_cast<float>(c.target > 0 ? c.target : 0) * 0.001f);
     }
@@ -337,7 +337,7 @@ TEST_F(Music, AHeldKeyRepeatsFromEachNewTime) {
         frame();
         EXPECT_EQ(demoTime(), static_cast<float>(expected) * 0.001f);
     }
-    EXPECT_EQ(lastRequestedStreamTime(), -5000);
+    EXPECT_EQ(platformLastSeekTargetMs(), -5000);
 }
 
 // Past the end of the 12 s track the clock goes on, so the show still ends.

@@ -21,17 +21,16 @@
 #include "media/obj_mesh.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratchDirectory() {
-    static fs::path directory = [] {
-        char pattern[] = "/tmp/vantrel-obj-XXXXXX";
-        return fs::path(mkdtemp(pattern));
-    }();
-    return directory;
+// The test program's scratch directory, removed when it ends.
+const fs::path& scratchDirectory() {
+    static ScratchDir directory("obj");
+    return directory.path();
 }
 
 std::string writeObj(const std::string& name, const std::string& text) {
@@ -452,13 +451,13 @@ TEST_F(ObjMeshDrawing, EmptyMeshDrawsNothing) {
 
 // The show's meshes come from the data set, each scene's from its own file.
 TEST(ObjMeshSet, EachSceneGetsItsOwnFile) {
-    std::string dir = makeTemporaryDirectory();
-    fs::create_directories(fs::path(dir) / fs::path(spikeMeshFile).parent_path());
-    writeFileText(dir + "/" + spikeMeshFile, nineOfEach + "f 1 2 3\n");
-    writeFileText(dir + "/" + orbitMeshFile, nineOfEach + "g far\nf 4 5 6\nf 7 8 9\n");
+    ScratchDir dir("mesh-set");
+    fs::create_directories(dir.path() / fs::path(spikeMeshFile).parent_path());
+    writeFileText(dir.file(spikeMeshFile), nineOfEach + "f 1 2 3\n");
+    writeFileText(dir.file(orbitMeshFile), nineOfEach + "g far\nf 4 5 6\nf 7 8 9\n");
     char home[4096];
     ASSERT_NE(getcwd(home, sizeof home), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(chdir(dir.str().c_str()), 0);
     loadMeshSet();
     ASSERT_EQ(chdir(home), 0);
     const MeshSet& meshes = meshSet();

@@ -8,7 +8,21 @@
 #include "effects/render_state.h"
 #include "tests/support/gl_test.h"
 
-using RenderState = GlTest;
+// Each test first sets every value the set-up owns to something else (GL's
+// initial value where that differs, the opposite where the set-up's value is
+// GL's own), so that only the set-up can put it back, whatever ran before.
+// GlTest's own set-up already clears to black and turns the depth test off.
+struct RenderState : GlTest {
+    void SetUp() override {
+        GlTest::SetUp();
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+        glDepthFunc(GL_LESS);
+        glClearDepth(0.5);
+        glShadeModel(GL_FLAT);
+    }
+};
 
 TEST_F(RenderState, SetsTheStateTheEffectsTakeForGranted) {
     setupRenderState(showFrameSize);

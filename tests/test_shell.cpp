@@ -3,13 +3,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/e2e_harness.h"
-#include "tests/support/mp3_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -105,13 +106,16 @@ TEST_F(ShellEndToEnd, MinimisedShowSleepsAndResumesDrawingWhenRestored) {
     EXPECT_TRUE(waitForFramesAfter(show, asleep, 60)) << "drawing did not resume";
 }
 
+// The signal reaches a loop that sleeps: the show is known to be minimised
+// once it has drawn and then stopped drawing.
 TEST_F(ShellEndToEnd, TerminalSignalsEndTheShowEvenWhileMinimised) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        std::string window = startShow();
+        std::string window = startShow({frameTrace});
         ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(waitForFramesAfter(show, 0, 60)) << "not drawing while visible";
         minimiseWindow(server.display, window);
-        sleepSeconds(0.5);
+        ASSERT_TRUE(waitForNoFrames(show, 1.0, 60)) << "still drawing while minimised";
         kill(show.pid, signal);
         ASSERT_TRUE(waitForExit(show, 5));
         EXPECT_EQ(show.exitStatus, 128 + signal);
@@ -121,8 +125,8 @@ TEST_F(ShellEndToEnd, TerminalSignalsEndTheShowEvenWhileMinimised) {
 // Started from anywhere: with no data/ in the working directory the show
 // plays the data set beside the program.
 TEST_F(ShellEndToEnd, RunsFromAFolderWithoutDataOnTheDataBesideTheProgram) {
-    std::string elsewhere = makeTemporaryDirectory();
-    show = launchProgram(server, "", elsewhere, {frameTrace});
+    ScratchDir elsewhere("elsewhere");
+    show = launchProgram(server, "", elsewhere.str(), {frameTrace});
     ASSERT_TRUE(clickStartupButton(server.display, "OK")) << readStderr(show);
     std::string window = findWindow(server.display, "Vantrel Engine", 30);
     ASSERT_FALSE(window.empty()) << readStderr(show);
@@ -133,15 +137,14 @@ TEST_F(ShellEndToEnd, RunsFromAFolderWithoutDataOnTheDataBesideTheProgram) {
     ASSERT_TRUE(waitForExit(show, 15));
     EXPECT_EQ(show.exitStatus, 0) << readStderr(show);
     EXPECT_EQ(readStderr(show).find("AVI"), std::string::npos) << readStderr(show);
-    std::system(("rm -rf " + elsewhere).c_str());
 }
 
 // With a data/ in neither place, the first line says where the show looked,
 // before any box; then it goes on as it always did without its data.
 TEST_F(ShellEndToEnd, WithNoDataAnywhereOneLineSaysWhereTheShowLookedBeforeAnyBox) {
-    std::string folder = makeTemporaryDirectory();
-    std::string programFolder = folder + "/bin";
-    std::string workingFolder = folder + "/work";
+    ScratchDir folder("no-data");
+    std::string programFolder = folder.file("bin");
+    std::string workingFolder = folder.file("work");
     ASSERT_EQ(std::system(("mkdir -p " + programFolder + " " + workingFolder + " && cp " +
                            binaryDir() + "/vantrel " + programFolder + "/")
                               .c_str()),
@@ -158,7 +161,6 @@ TEST_F(ShellEndToEnd, WithNoDataAnywhereOneLineSaysWhereTheShowLookedBeforeAnyBo
     EXPECT_NE(first.find(programFolder), std::string::npos) << errors;
     EXPECT_NE(first.find("data"), std::string::npos) << errors;
     EXPECT_EQ(first.find("Error"), std::string::npos) << errors;
-    std::system(("rm -rf " + folder).c_str());
 }
 
 // Without a windowing system the window system cannot start: both messages,
@@ -202,8 +204,13 @@ struct FullScreenEndToEnd : ::testing::Test {
 
     void SetUp() override {
         server = startModeSwitchingXServer();
-        if (server.display.empty())
-            GTEST_SKIP() << "no X.Org server with the dummy driver can be started here";
+        if (server.display.empty()) {
+            std::string why = "no X.Org server with the dummy driver can be started here:\n" +
+                              modeSwitchingXServerErrors();
+            if (skipsAreFailures())
+                FAIL() << why << "CI=true: the full-screen tests must run";
+            GTEST_SKIP() << why;
+        }
         ASSERT_EQ(screenMode(server.display), "1024x768");
     }
     void TearDown() override {
@@ -391,20 +398,25 @@ TEST_F(FullScreenEndToEnd, LosingTheFocusGivesTheDesktopItsModeAndComingBackIsFu
             activateWindow(server.display, other.window);
             EXPECT_TRUE(waitForMode("1024x768", 10)) << "still at " << screenMode(server.display);
             EXPECT_FALSE(cursorHiddenAt(server.display, 400, 300));
+            // The last frame before leaving was drawn before leftBy.
             FrameCount left = framesShown(show);
-            auto leftAt = std::chrono::steady_clock::now();
+            auto leftBy = std::chrono::steady_clock::now();
             sleepSeconds(1.0);
 
             activateWindow(server.display, window);
             EXPECT_TRUE(waitForMode("800x600", 10)) << "back at " << screenMode(server.display);
-            EXPECT_TRUE(waitForFramesAfter(show, framesShown(show).frames, 30))
-                << "drawing did not resume";
-            double away =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - leftAt).count();
+            // The next frame may have read its time before backBy and been
+            // traced after; the one after it read its time after backBy.
+            auto backBy = std::chrono::steady_clock::now();
+            int backAt = framesShown(show).frames;
+            EXPECT_TRUE(waitForFramesAfter(show, backAt + 1, 30)) << "drawing did not resume";
+            long awayMs =
+                std::lround(std::chrono::duration<double, std::milli>(backBy - leftBy).count());
             // The music played on while the show was away: no frame went back
             // to where the show was left, and the show is at least the time
-            // away further on (less a little for the steps of the clock).
-            EXPECT_GE(framesShown(show).lastMs, left.lastMs + static_cast<long>(away * 1000) - 600);
+            // away further on, less 60 ms for a sound device's clock, which
+            // takes up a difference of up to 50 ms gently.
+            EXPECT_GE(framesShown(show).lastMs, left.lastMs + awayMs - 60);
             expectFullScreen(window);
             sleepSeconds(1.0);
         }

@@ -3,11 +3,12 @@
 // and anything that is not MPEG audio refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/music_stream.h"
-#include "platform/music_stream_internal.h"
+#include "platform/music_track.h"
 #include "tests/support/mp3_fixture.h"
 
 static int64_t loudestFrame(const DecodedTrack& track) {
@@ -25,7 +26,7 @@ static int64_t loudestFrame(const DecodedTrack& track) {
 
 static DecodedTrack decode(const std::vector<unsigned char>& mp3) {
     DecodedTrack track;
-    EXPECT_TRUE(decodeMpegAudio(mp3.data(), mp3.size(), track));
+    EXPECT_TRUE(platformDecodeMpegAudio(mp3.data(), mp3.size(), track));
     return track;
 }
 
@@ -80,20 +81,45 @@ TEST(Decode, RefusesWhatIsNotMpegAudio) {
     std::vector<unsigned char> zeros(20000, 0);
     std::vector<unsigned char> words(text.begin(), text.end());
     DecodedTrack track;
-    EXPECT_FALSE(decodeMpegAudio(words.data(), words.size(), track));
-    EXPECT_FALSE(decodeMpegAudio(zeros.data(), zeros.size(), track));
-    EXPECT_FALSE(decodeMpegAudio(zeros.data(), 0, track));
+    EXPECT_FALSE(platformDecodeMpegAudio(words.data(), words.size(), track));
+    EXPECT_FALSE(platformDecodeMpegAudio(zeros.data(), zeros.size(), track));
+    EXPECT_FALSE(platformDecodeMpegAudio(zeros.data(), 0, track));
     EXPECT_EQ(track.frames, 0);
 }
 
-// A track cut short plays what is there; nothing, or words, open no stream.
-TEST(Decode, StreamOpenKeepsWhatDecodes) {
+// A track cut short decodes what is there: the whole track's very samples
+// up to the cut, less only the part of an MPEG frame or two the cut spoils
+// (the track's bytes are spread evenly over its time at a constant bit rate),
+// and the stream plays exactly that, then silence. Nothing, or words, open no
+// stream.
+TEST(Decode, ACutTrackKeepsTheWholeTracksStartUpToTheCut) {
     TestSignal signal = silentSignal(2.0);
+    addSine(signal, 441, 0.3, 0.0, 2.0);
     addClick(signal, 0.5);
     std::vector<unsigned char> mp3 = encodeMp3(signal);
-    MusicStream* half = platformOpenMusicStream(mp3.data(), mp3.size() / 2);
-    EXPECT_NE(half, nullptr);
-    platformCloseMusicStream(half);
+    DecodedTrack whole = decode(mp3);
+    size_t cut = mp3.size() / 2;
+    DecodedTrack half;
+    ASSERT_TRUE(platformDecodeMpegAudio(mp3.data(), cut, half));
+    const int64_t mpegFrame = 1152;
+    int64_t upToTheCut =
+        whole.frames * static_cast<int64_t>(cut) / static_cast<int64_t>(mp3.size());
+    EXPECT_LE(half.frames, upToTheCut);
+    EXPECT_GT(half.frames, upToTheCut - 2 * mpegFrame);
+    ASSERT_LE(half.frames, whole.frames);
+    EXPECT_TRUE(std::equal(half.samples.begin(), half.samples.end(), whole.samples.begin()))
+        << "the cut track's sound differs from the whole track's start";
+
+    MusicStream* stream = platformOpenMusicStream(mp3.data(), cut);
+    ASSERT_NE(stream, nullptr);
+    std::vector<int16_t> played(static_cast<size_t>(half.frames + mpegFrame) * 2);
+    platformCopyMusicFrames(stream, 0, played.data(),
+                            static_cast<int32_t>(half.frames + mpegFrame));
+    EXPECT_TRUE(std::equal(half.samples.begin(), half.samples.end(), played.begin()));
+    EXPECT_TRUE(std::all_of(played.begin() + half.frames * 2, played.end(),
+                            [](int16_t sample) { return sample == 0; }));
+    platformCloseMusicStream(stream);
+
     EXPECT_EQ(platformOpenMusicStream(mp3.data(), 0), nullptr);
     EXPECT_EQ(platformOpenMusicStream(nullptr, mp3.size()), nullptr);
     const char words[] = "not an mp3 at all, just words";

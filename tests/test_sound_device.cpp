@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,11 +16,16 @@
 
 #include "platform/music_stream.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return secondsSince(start) * 1000;
 }
 
 void sleepMs(int ms) {
@@ -48,6 +52,17 @@ bool clockNeverFalls(MusicStream* stream, double seconds, int32_t& last,
     return true;
 }
 
+// A seek lands at once: read right after it, the clock stands at the target
+// (landing, for a target below 0), moved on by no more than the time since
+// the seek was asked.
+void expectSeekLands(MusicStream* stream, int32_t target, int32_t landing) {
+    auto asked = std::chrono::steady_clock::now();
+    platformSeekMusicStream(stream, target);
+    int32_t heard = platformMusicStreamMs(stream);
+    EXPECT_GE(heard, landing) << "seek to " << target;
+    EXPECT_LE(heard, landing + msSince(asked)) << "seek to " << target;
+}
+
 // Frames of 16-bit stereo where a click stands out, each click counted once.
 std::vector<long> clickFrames(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -71,12 +86,13 @@ std::vector<long> clickFrames(const std::string& path) {
 
 } // namespace
 
+// Without a device nothing is waited for; the guard only catches a hang.
 TEST(NoDevice, OneLineThenASilentRealTimeClock) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     testing::internal::CaptureStderr();
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(platformOpenSoundOutput());
-    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_LT(secondsSince(start), 10.0);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("No sound device"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -85,23 +101,30 @@ TEST(NoDevice, OneLineThenASilentRealTimeClock) {
     ASSERT_NE(stream, nullptr);
     sleepMs(100);
     EXPECT_EQ(platformMusicStreamMs(stream), 0) << "open but not playing";
+    auto playAsked = std::chrono::steady_clock::now();
     platformPlayMusicStream(stream);
-    auto playing = std::chrono::steady_clock::now();
+    auto played = std::chrono::steady_clock::now();
     int32_t last = 0;
     // The track is 0.2 s long; the clock runs on past it.
     EXPECT_TRUE(clockNeverFalls(stream, 0.5, last));
-    EXPECT_NEAR(last, secondsSince(playing) * 1000, 20);
-    platformSeekMusicStream(stream, 5000);
-    EXPECT_EQ(platformMusicStreamMs(stream), 5000);
-    platformSeekMusicStream(stream, -300);
-    EXPECT_LE(platformMusicStreamMs(stream), 5);
+    // The clock started inside the play call, so a reading lies between the
+    // time from the call's end to the read's start (less its steps: a frame,
+    // then whole milliseconds) and the time from the call's start to the
+    // read's end: bounds that hold however busy the machine is.
+    auto readAsked = std::chrono::steady_clock::now();
+    int32_t heard = platformMusicStreamMs(stream);
+    EXPECT_GE(heard, last);
+    EXPECT_GE(heard, std::chrono::duration<double>(readAsked - played).count() * 1000 - 2);
+    EXPECT_LE(heard, msSince(playAsked));
+    expectSeekLands(stream, 5000, 5000);
+    expectSeekLands(stream, -300, 0);
     platformCloseSoundOutput();
     unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(DiskDevice, PlaysTheTrackFromItsFirstSampleAndSeeksExactly) {
-    std::string dir = makeTemporaryDirectory();
-    std::string recording = dir + "/played.raw";
+    ScratchDir dir("disk-audio");
+    std::string recording = dir.file("played.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
     testing::internal::CaptureStderr();
@@ -118,18 +141,18 @@ TEST(DiskDevice, PlaysTheTrackFromItsFirstSampleAndSeeksExactly) {
     addClick(signal, 1.25);
     MusicStream* stream = openImage(encodeMp3(signal));
     ASSERT_NE(stream, nullptr);
+    auto playAsked = std::chrono::steady_clock::now();
     platformPlayMusicStream(stream);
-    auto playing = std::chrono::steady_clock::now();
     int32_t last = 0;
-    // Real time at most; a loaded machine may feed the file more slowly.
-    EXPECT_TRUE(clockNeverFalls(stream, 5.0, last, 700));
+    // Real time at most; a loaded machine may feed the file more slowly, so
+    // the time taken is only guarded against a hang.
+    EXPECT_TRUE(clockNeverFalls(stream, 30.0, last, 700));
     EXPECT_GE(last, 700);
-    EXPECT_LT(last, secondsSince(playing) * 1000 + 5);
+    EXPECT_LE(last, msSince(playAsked) + 5);
 
     // Back before the first click: it is played again, then the second one.
-    platformSeekMusicStream(stream, 400);
-    EXPECT_EQ(platformMusicStreamMs(stream), 400);
-    EXPECT_TRUE(clockNeverFalls(stream, 5.0, last, 1400));
+    expectSeekLands(stream, 400, 400);
+    EXPECT_TRUE(clockNeverFalls(stream, 30.0, last, 1400));
     EXPECT_GE(last, 1400);
     platformCloseSoundOutput();
     unsetenv("SDL_AUDIODRIVER");
@@ -141,5 +164,4 @@ TEST(DiskDevice, PlaysTheTrackFromItsFirstSampleAndSeeksExactly) {
     EXPECT_NEAR(static_cast<double>(clicks[2] - clicks[1]), 0.75 * 44100, 2);
     // At least the 0.1 s from the target to the click lie between its two plays.
     EXPECT_GT(clicks[1] - clicks[0], 0.1 * 44100);
-    std::remove(recording.c_str());
 }

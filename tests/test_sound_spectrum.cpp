@@ -10,7 +10,7 @@
 #include <numeric>
 
 #include "platform/music_stream.h"
-#include "platform/music_stream_internal.h"
+#include "platform/music_track.h"
 #include "tests/support/mp3_fixture.h"
 
 namespace {
@@ -195,13 +195,13 @@ TEST(Spectrum, ScaleOnExactSamples) {
                 static_cast<int16_t>(std::lround(32767 * std::sin(2 * pi * bin * n / 1024.0)));
             track.samples[n * 2] = track.samples[n * 2 + 1] = value;
         }
-        computeSpectrum(track, 2048, levels);
+        platformTrackSpectrum(track, 2048, levels);
         EXPECT_NEAR(levels[bin], 1.0f, 0.001f) << "entry " << bin;
         EXPECT_LT(levels[bin > 2 ? bin - 2 : bin + 2], 0.001f) << "entry " << bin;
     }
     for (int64_t n = 0; n < track.frames; ++n)
         track.samples[n * 2] = track.samples[n * 2 + 1] = 8192;
-    computeSpectrum(track, 2048, levels);
+    platformTrackSpectrum(track, 2048, levels);
     EXPECT_NEAR(levels[0], 0.25f, 0.001f);
     EXPECT_LT(levels[5], 0.001f);
 
@@ -211,7 +211,7 @@ TEST(Spectrum, ScaleOnExactSamples) {
     double strongest = 0;
     int64_t strongestAt = 0;
     for (int64_t heard = 2400; heard < 3600; ++heard) {
-        computeSpectrum(track, heard, levels);
+        platformTrackSpectrum(track, heard, levels);
         if (levels[100] > strongest) {
             strongest = levels[100];
             strongestAt = heard;

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "shell/startup_dialog.h"
 #include "tests/support/e2e_harness.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -34,13 +37,15 @@ bool contains(const std::string& text, const std::string& part) {
 // The show runs in a folder of its own: the data set's files, and a silent
 // track while the data set has none (without one the show ends at once).
 struct StartupDialogEndToEnd : ::testing::Test {
-    static std::string showFolder;
+    static inline std::optional<ScratchDir> showDir;
+    static inline std::string showFolder;
     XServer server;
     ShowProcess show;
 
     static void SetUpTestSuite() {
         std::string data = binaryDir() + "/data";
-        showFolder = makeTemporaryDirectory();
+        showDir.emplace("dialog-show");
+        showFolder = showDir->str();
         std::string link = "mkdir -p " + showFolder + "/data && for f in " + data +
                            "/*; do ln -s \"$f\" " + showFolder + "/data/; done; rm -f " +
                            showFolder + "/data/music";
@@ -53,7 +58,7 @@ struct StartupDialogEndToEnd : ::testing::Test {
         else
             placeTrack(showFolder, encodeMp3(silentSignal(30)));
     }
-    static void TearDownTestSuite() { std::system(("rm -rf " + showFolder).c_str()); }
+    static void TearDownTestSuite() { showDir.reset(); }
 
     void SetUp() override {
         std::ifstream video(binaryDir() + "/data/demo1.avi");
@@ -105,8 +110,6 @@ struct StartupDialogEndToEnd : ::testing::Test {
         return decorations == 0;
     }
 };
-
-std::string StartupDialogEndToEnd::showFolder;
 
 // Every way through the dialog that ends in a window on a 1024x768 screen. The
 // full-screen path cannot switch to 800x600 there, so the warning box shows
@@ -304,6 +307,39 @@ double meanDifference(const Picture& screen, const Picture& picture, int left, i
     return sum / (picture.width * picture.height * 3.0);
 }
 
+// The smallest mean difference between the picture and the screen with the
+// picture's top left at (left, top) or one pixel either way, where rounding
+// may put the centre.
+double bestMatch(const Picture& screen, const Picture& picture, int left, int top) {
+    double best = 1e9;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            int x = left + dx, y = top + dy;
+            if (x >= 0 && y >= 0 && x + picture.width <= screen.width &&
+                y + picture.height <= screen.height)
+                best = std::min(best, meanDifference(screen, picture, x, y));
+        }
+    return best;
+}
+
+// A window paints a moment after it maps, later on a busy machine: takes
+// screenshots until shows(screen) holds, for up to 60 tries a quarter of a
+// second apart; the last screenshot.
+template <typename Shows> Picture screenOnceItShows(const std::string& display, Shows shows) {
+    ScratchDir shots("screenshot");
+    Picture screen;
+    for (int tries = 0; tries < 60; ++tries) {
+        if (tries > 0)
+            sleepSeconds(0.25);
+        if (!screenshot(display, shots.file("screen.png")))
+            continue;
+        screen = readPicture(shots.file("screen.png"));
+        if (screen.width > 0 && shows(screen))
+            break;
+    }
+    return screen;
+}
+
 TEST_F(StartupDialogEndToEnd, DialogIsCentredAndShowsThePictureAtItsOwnSizeCentred) {
     std::string picturePath = binaryDir() + "/resources/startup_picture.png";
     Picture picture = readPicture(picturePath);
@@ -313,28 +349,34 @@ TEST_F(StartupDialogEndToEnd, DialogIsCentredAndShowsThePictureAtItsOwnSizeCentr
     startScreen(1024, 768);
     std::string dialog = launchAndFindDialog();
     ASSERT_FALSE(dialog.empty());
-    sleepSeconds(1);
-    WindowGeometry g = windowGeometry(server.display, dialog);
+    WindowGeometry g;
+    double best = 1e9;
+    // The geometry is read with each screenshot, in case the dialog is placed late.
+    Picture screen = screenOnceItShows(server.display, [&](const Picture& shot) {
+        g = windowGeometry(server.display, dialog);
+        int areaWidth = static_cast<int>(std::lround(g.width * 279.0 / 329.0));
+        best = bestMatch(shot, picture, g.x + (areaWidth - 500) / 2, g.y + (g.height - 177) / 2);
+        return best < 2.0;
+    });
+    ASSERT_EQ(screen.width, 1024);
     EXPECT_NEAR(g.x, (1024 - g.width) / 2.0, 1);
     EXPECT_NEAR(g.y, (768 - g.height) / 2.0, 1);
     // The picture must fit its area.
-    int areaWidth = static_cast<int>(std::lround(g.width * 279.0 / 329.0));
-    ASSERT_GE(areaWidth, 500);
-    ASSERT_GE(g.height, 177);
-
-    std::string shot = "/tmp/vantrel-dialog-" + std::to_string(getpid()) + ".png";
-    ASSERT_TRUE(screenshot(server.display, shot));
-    Picture screen = readPicture(shot);
-    std::remove(shot.c_str());
-    ASSERT_EQ(screen.width, 1024);
-    int left = g.x + (areaWidth - 500) / 2;
-    int top = g.y + (g.height - 177) / 2;
-    // Rounding may put the centre one pixel either way.
-    double best = 1e9;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            best = std::min(best, meanDifference(screen, picture, left + dx, top + dy));
+    EXPECT_GE(std::lround(g.width * 279.0 / 329.0), 500);
+    EXPECT_GE(g.height, 177);
     EXPECT_LT(best, 2.0) << "the picture is not where it should be, or not at its own size";
+}
+
+// The pixels of the theme's warning sign, amber on a grey box, in the box's
+// left third.
+int amberPixels(const Picture& screen, const WindowGeometry& g) {
+    int amber = 0;
+    for (int y = std::max(g.y, 0); y < std::min(g.y + g.height, screen.height); ++y)
+        for (int x = std::max(g.x, 0); x < std::min(g.x + g.width / 3, screen.width); ++x) {
+            int r = screen.at(x, y, 0), green = screen.at(x, y, 1), b = screen.at(x, y, 2);
+            amber += r > 180 && green > 80 && green < 230 && b < 100 && r - b > 120;
+        }
+    return amber;
 }
 
 // The warning box shows the warning icon: the theme's warning sign, amber
@@ -346,19 +388,14 @@ TEST_F(StartupDialogEndToEnd, TheWarningBoxShowsTheWarningIcon) {
     click("OK");
     std::string box = findMessageBox(server.display, 20);
     ASSERT_FALSE(box.empty()) << readStderr(show);
-    sleepSeconds(1);
-    WindowGeometry g = windowGeometry(server.display, box);
-    std::string shot = "/tmp/vantrel-box-" + std::to_string(getpid()) + ".png";
-    ASSERT_TRUE(screenshot(server.display, shot));
-    Picture screen = readPicture(shot);
-    std::remove(shot.c_str());
-    ASSERT_EQ(screen.width, 1024);
+    WindowGeometry g;
     int amber = 0;
-    for (int y = std::max(g.y, 0); y < std::min(g.y + g.height, screen.height); ++y)
-        for (int x = std::max(g.x, 0); x < std::min(g.x + g.width / 3, screen.width); ++x) {
-            int r = screen.at(x, y, 0), green = screen.at(x, y, 1), b = screen.at(x, y, 2);
-            amber += r > 180 && green > 80 && green < 230 && b < 100 && r - b > 120;
-        }
+    Picture screen = screenOnceItShows(server.display, [&](const Picture& shot) {
+        g = windowGeometry(server.display, box);
+        amber = amberPixels(shot, g);
+        return amber > 100;
+    });
+    ASSERT_EQ(screen.width, 1024);
     EXPECT_GT(amber, 100) << "no warning sign in the box at " << g.x << "," << g.y << " " << g.width
                           << "x" << g.height;
     ASSERT_TRUE(answerMessageBox(server.display, 5));
@@ -390,7 +427,8 @@ std::string tenthsOfOnePointFive() {
 template <typename Answer>
 ChildRun runDialogInChild(const std::vector<std::string>& environment, Answer answer) {
     ChildRun run;
-    std::string errorsPath = "/tmp/vantrel-dialog-" + std::to_string(getpid()) + ".err";
+    ScratchDir scratch("dialog-child");
+    std::string errorsPath = scratch.file("stderr.txt");
     int fds[2];
     if (pipe(fds) != 0)
         return run;
@@ -447,7 +485,6 @@ ChildRun runDialogInChild(const std::vector<std::string>& environment, Answer an
     std::stringstream text;
     text << in.rdbuf();
     run.errors = text.str();
-    std::remove(errorsPath.c_str());
     return run;
 }
 
@@ -469,15 +506,12 @@ TEST(StartupDialogCode, WithoutADisplayTheDefaultsStandAfterOneLine) {
     }
 }
 
-// Makes a German locale (decimal comma) in a folder of the test's own; "" when
-// this machine has no locale sources.
-std::string makeGermanLocale() {
-    std::string folder = "/tmp/vantrel-locale-" + std::to_string(getpid());
-    std::string command = "mkdir -p " + folder + " && localedef -i de_DE -f UTF-8 " + folder +
-                          "/de_DE.UTF-8 >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return "";
-    return folder;
+// Makes a German locale (decimal comma) in folder; false when this machine
+// has no locale sources.
+bool makeGermanLocale(const ScratchDir& folder) {
+    std::string command =
+        "localedef -i de_DE -f UTF-8 " + folder.file("de_DE.UTF-8") + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
 }
 
 // "OK" writes 800, 600, 32 and clears full screen, and GTK leaves the process
@@ -486,7 +520,8 @@ std::string makeGermanLocale() {
 TEST(StartupDialogCode, OkWritesTheChoiceAndTheLocaleStaysC) {
     XServer server = startXServer(1024, 768);
     ASSERT_FALSE(server.display.empty()) << "no Xvfb";
-    std::string locales = makeGermanLocale();
+    ScratchDir localeFolder("locale");
+    std::string locales = makeGermanLocale(localeFolder) ? localeFolder.str() : "";
     std::string locale = locales.empty() ? "C.UTF-8" : "de_DE.UTF-8";
     if (locales.empty())
         std::printf("no de_DE locale sources here: checking under C.UTF-8 alone\n");
@@ -495,8 +530,6 @@ TEST(StartupDialogCode, OkWritesTheChoiceAndTheLocaleStaysC) {
     ChildRun run = runDialogInChild(environment,
                                     [&] { EXPECT_TRUE(clickStartupButton(server.display, "OK")); });
     stopXServer(server);
-    if (!locales.empty())
-        std::system(("rm -rf " + locales).c_str());
     ASSERT_TRUE(run.finished) << run.errors;
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
     // Tenths of what "1.5" reads as: 15 with a decimal point, 10 with a comma.

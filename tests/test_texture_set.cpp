@@ -4,7 +4,6 @@
 // name 0 without stopping the loads after them, and each slot holding its
 // own file's picture.
 #include <GL/gl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,18 +17,17 @@
 #include "media/texture_set.h"
 #include "platform/png_bind.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/show_state.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratchDirectory() {
-    static fs::path directory = [] {
-        char pattern[] = "/tmp/vantrel-png-XXXXXX";
-        return fs::path(mkdtemp(pattern));
-    }();
-    return directory;
+// The test program's scratch directory, removed when it ends.
+const fs::path& scratchDirectory() {
+    static ScratchDir directory("png");
+    return directory.path();
 }
 
 void setPixel(TestPicture& picture, int x, int y, const std::vector<uint8_t>& value) {

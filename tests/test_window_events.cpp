@@ -4,10 +4,12 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "shell/display_window.h"
 #include "shell/window_events.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/x_display.h"
 
 namespace {
 
@@ -115,9 +117,22 @@ TEST_F(ShellEvents, EscapeOrF1HeldEndsTheShowAtTheNextPass) {
     }
 }
 
-TEST_F(ShellEvents, TheScreenSaverStaysAwayWhileTheShowRuns) {
-    ASSERT_TRUE(platformStartWindowSystem());
-    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+// SDL keeps the screen saver away by itself unless it is allowed, so the
+// test allows it first and then starts the show's window system, which must
+// turn it off again. A death test in its own process (started afresh, see
+// the style) runs that start before anything else in the process has.
+TEST(ScreenSaver, StaysAwayWhileTheShowRunsEvenWhereItIsAllowed) {
+    ASSERT_TRUE(ensureXDisplay());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+            if (!platformStartWindowSystem())
+                std::_Exit(2);
+            std::_Exit(SDL_IsScreenSaverEnabled() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "exit code 1: the screen saver is on; 2: no window system";
 }
 
 // The base projection: 45 degrees vertically, the area's aspect, near 1, far 100,

@@ -15,7 +15,7 @@
 
 #include "media/data_files.h"
 #include "platform/music_stream.h"
-#include "platform/music_stream_internal.h"
+#include "platform/music_track.h"
 #include "tools/kit/tool_options.h"
 
 static const char usageText[] =
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 5; ++run) {
         DecodedTrack track;
         auto start = std::chrono::steady_clock::now();
-        decodeMpegAudio(image.data(), image.size(), track);
+        platformDecodeMpegAudio(image.data(), image.size(), track);
         decodeSeconds.push_back(secondsSince(start));
         frames = track.frames;
     }

@@ -14,11 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     ObjMesh mesh;
     if (readObjMesh(mesh, file, "fuzz.obj") == 1) {
-        // What drawing relies on: every corner names a stored vertex.
+        // What drawing relies on: every corner names a stored vertex, and a
+        // stored texture coordinate (entry 0, the one for corners without
+        // texture numbers, included) where the mesh has any, 0 where it has none.
+        size_t texCoordEntries = mesh.texCoords.empty() ? 1 : mesh.texCoords.size();
         for (const ObjTriangle& triangle : mesh.triangles)
-            for (int32_t vertex : triangle.vertexIndices)
-                if (vertex < 1 || static_cast<size_t>(vertex) >= mesh.positions.size())
+            for (int k = 0; k < 3; ++k) {
+                int32_t vertex = triangle.vertexIndices[k];
+                int32_t texCoord = triangle.texCoordIndices[k];
+                if (vertex < 1 || static_cast<size_t>(vertex) >= mesh.positions.size() ||
+                    texCoord < 0 || static_cast<size_t>(texCoord) >= texCoordEntries)
                     __builtin_trap();
+            }
     }
     std::fclose(file);
     return 0;

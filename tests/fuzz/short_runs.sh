@@ -11,7 +11,9 @@ source_dir=$(cd "$here" && pwd)
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$source_dir" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" >/dev/null
+# One compiler at a time: under ctest -j 2 this test holds one of the two
+# slots, and a build at full parallelism would starve the test beside it.
+nice cmake --build "$build" --parallel 1 >/dev/null
 rm -rf "$build/findings"
 failed=0
 for target in obj png video mp3; do

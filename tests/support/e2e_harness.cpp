@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/scratch_dir.h"
+
 std::string binaryDir() {
     return VANTREL_BINARY_DIR;
 }
@@ -26,10 +28,11 @@ void sleepSeconds(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// A path for one program's output, kept until the test program ends.
 static std::string temporaryPath(const char* kind) {
+    static ScratchDir outputs("e2e");
     static int counter = 0;
-    return "/tmp/vantrel-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "." +
-           kind;
+    return outputs.file(std::to_string(++counter) + "." + kind);
 }
 
 ShowProcess launchProgram(const XServer& server, const std::string& program,

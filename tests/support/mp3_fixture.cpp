@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <stdexcept>
+
+#include "tests/support/scratch_dir.h"
 
 TestSignal silentSignal(double seconds, int rate, int channels) {
     TestSignal signal;
@@ -78,11 +81,8 @@ std::vector<unsigned char> encodeMp3(const TestSignal& signal, int kbps) {
 }
 
 std::string makeTemporaryDirectory() {
-    char pattern[] = "/tmp/vantrel-test-XXXXXX";
-    char* made = mkdtemp(pattern);
-    if (made == nullptr)
-        throw std::runtime_error("cannot make a temporary directory");
-    return made;
+    static std::deque<ScratchDir> kept; // a deque never moves what it holds
+    return kept.emplace_back("test").str();
 }
 
 void writeFileBytes(const std::string& path, const std::vector<unsigned char>& bytes) {

@@ -23,7 +23,8 @@ void addSine(TestSignal& signal, double frequency, double level, double from, do
 // The signal as a constant-bit-rate MP3 with its LAME tag.
 std::vector<unsigned char> encodeMp3(const TestSignal& signal, int kbps = 192);
 
-// A fresh empty directory under /tmp.
+// A fresh empty directory, removed when the test program ends. A ScratchDir
+// (tests/support/scratch_dir.h) goes at the end of its scope instead.
 std::string makeTemporaryDirectory();
 void writeFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 void writeFileText(const std::string& path, const std::string& text);

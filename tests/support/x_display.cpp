@@ -10,8 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch_dir.h"
 
 // In a forked child: becomes the program words[0] (found on PATH) with the
 // words as its arguments, or ends with 127.
@@ -74,11 +77,29 @@ XServer startXServer(int width, int height, const std::vector<std::string>& extr
     return runXServer(arguments);
 }
 
+static std::string modeSwitchingXServerLog() {
+    static ScratchDir logs("xorg");
+    return logs.file("Xorg.log");
+}
+
 XServer startModeSwitchingXServer() {
-    std::string base = "/tmp/vantrel-xorg-" + std::to_string(getpid());
     std::string config = std::string(VANTREL_SOURCE_DIR) + "/tests/support/xorg_dummy.conf";
-    return runXServer({"Xorg", "-config", config, "-logfile", base + ".log", "-nolisten", "tcp",
-                       "-noreset", "-novtswitch", "-sharevts"});
+    return runXServer({"Xorg", "-config", config, "-logfile", modeSwitchingXServerLog(),
+                       "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts"});
+}
+
+std::string modeSwitchingXServerErrors() {
+    std::ifstream log(modeSwitchingXServerLog());
+    std::string errors;
+    for (std::string line; std::getline(log, line);)
+        if (line.find("(EE)") != std::string::npos)
+            errors += line + "\n";
+    return errors.empty() ? "no errors logged (is Xorg installed?)\n" : errors;
+}
+
+bool skipsAreFailures() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
 }
 
 void stopXServer(XServer& server) {

@@ -21,6 +21,13 @@ void stopXServer(XServer& server);
 // changes mode: 1024x768 at start, 800x600 among its modes. Empty display when
 // it cannot start (no Xorg, not permitted).
 XServer startModeSwitchingXServer();
+// The error lines ("(EE)") of the last such server's log: why it did not start.
+std::string modeSwitchingXServerErrors();
+
+// True where the environment says CI=true. There everything a test needs
+// must be at hand: a test that would skip for want of it fails instead, so
+// that continuous integration never passes without running it.
+bool skipsAreFailures();
 
 // Runs a window manager (openbox) on the display and waits until it manages
 // the screen; its process id, or -1 when none can be had.

@@ -17,7 +17,6 @@
 namespace {
 
 const double pi = 3.14159265358979323846;
-const int gridSize = 24;      // quads along each cube edge
 const double tipRadius = 7.4; // units, at the end of the longest spike
 
 struct Point {
@@ -137,8 +136,8 @@ Mesh buildMesh(const Body& body) {
         auto found = lattice.find(key);
         if (found != lattice.end())
             return found->second;
-        Point d = latticeDirection(2.0 * i / gridSize - 1, 2.0 * j / gridSize - 1,
-                                   2.0 * k / gridSize - 1);
+        Point d = latticeDirection(2.0 * i / meshGridSize - 1, 2.0 * j / meshGridSize - 1,
+                                   2.0 * k / meshGridSize - 1);
         mesh.positions.push_back(scaled(d, radiusAt(body, d)));
         mesh.u.push_back(0.5 + std::atan2(d.z, d.x) / (2 * pi));
         mesh.v.push_back(0.5 + std::asin(d.y) / pi);
@@ -147,10 +146,10 @@ Mesh buildMesh(const Body& body) {
         return index;
     };
     for (int axis = 0; axis < 3; axis++)
-        for (int end = 0; end <= gridSize; end += gridSize) {
+        for (int end = 0; end <= meshGridSize; end += meshGridSize) {
             std::vector<std::array<int, 4>> side;
-            for (int a = 0; a < gridSize; a++)
-                for (int b = 0; b < gridSize; b++) {
+            for (int a = 0; a < meshGridSize; a++)
+                for (int b = 0; b < meshGridSize; b++) {
                     std::array<int, 4> quad;
                     const int corners[4][2] = {{a, b}, {a + 1, b}, {a + 1, b + 1}, {a, b + 1}};
                     for (int c = 0; c < 4; c++) {
