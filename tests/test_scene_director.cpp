@@ -24,6 +24,7 @@
 #include "tests/support/gl_test.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/show_state.h"
+#include "timeline/cue_tables.h"
 #include "timeline/cue_tracks.h"
 #include "timeline/scene_director.h"
 
@@ -235,13 +236,22 @@ TEST_F(SceneDirector, EachFrameUsesThePreviousSpectrumAndCopiesTheNext) {
     EXPECT_TRUE(near(pixel(384, 300), {static_cast<int>(std::lround(255 * (1 - band0))), 0, 0}));
 }
 
-// The orbit camera turns three degrees per millisecond of the orbit cue's
-// latch, which the first orbit cue (100.867 s) sets.
-TEST_F(SceneDirector, TheOrbitCameraFollowsItsCue) {
-    frameAt(101000);
-    float latch = cueTracks().orbit.latchedMs;
-    EXPECT_GE(latch, 101000.0f);
-    EXPECT_EQ(orbitCameraAngle(), latch * 3);
+// The orbit camera stands still until the show passes the first orbit cue;
+// from the frame that passes it, its angle is three times that frame's time in
+// milliseconds, and it stays there until the next cue.
+TEST_F(SceneDirector, TheOrbitCameraJumpsAtItsCue) {
+    rewindCueTracks();
+    int32_t firstCue = static_cast<int32_t>(std::ceil(orbitCueTimes[0] * 1000));
+    int32_t secondCue = static_cast<int32_t>(std::ceil(orbitCueTimes[1] * 1000));
+    frameAt(firstCue - 100);
+    EXPECT_EQ(orbitCameraAngle(), 0.0f) << "before the first cue";
+    int32_t passing = firstCue + 50;
+    frameAt(passing);
+    EXPECT_NEAR(orbitCameraAngle(), passing * 3.0, 0.1);
+    frameAt((passing + secondCue) / 2);
+    EXPECT_NEAR(orbitCameraAngle(), passing * 3.0, 0.1) << "between the cues";
+    frameAt(secondCue + 10);
+    EXPECT_NEAR(orbitCameraAngle(), (secondCue + 10) * 3.0, 0.1) << "at the second cue";
 }
 
 TEST_F(SceneDirector, TheShowGoesOnAt170999Ms) {
