@@ -3,6 +3,7 @@
 //
 //   vantrel-bench [--data DIR] [--frames N] [--path window|offscreen|both]
 //                 [--times FILE] [--whole-show] [--no-audio]
+//                 [--geometry WxH | --fullscreen-desktop] [--live]
 //
 // For each scene it draws N frames (at least 300 by default) at 60 frames per
 // second of show time from one second into the scene's window, going round
@@ -21,6 +22,17 @@
 //                                    who called malloc: our code, the GL, X
 //                                    or another library)
 //   audio <driver> callbacks <n> longest <ms> underruns <n> buffer <ms>
+//   present <WxH> median <ms> p99 <ms>   (the window's drawable: scaling the
+//                                        show's frame into it, bars and all)
+//   live <scene> <WxH> median <fps> worst <fps>   (with --live: frames per
+//                                        second of show time in each second
+//                                        of the scene, from a whole play of
+//                                        the real program, traced)
+//
+// In the window the show draws into its own 800x600 frame and presents it
+// scaled to the window's drawable, as the program does: --geometry sizes the
+// window (default 800x600), --fullscreen-desktop puts it over the whole
+// display (under a window manager, which sizes it).
 //
 // Each path runs in a process of its own, as the show would; the audio line
 // comes from a whole play of the track on SDL's disk driver, written to
@@ -50,6 +62,7 @@
 #include "platform/music_stream.h"
 #include "platform/window.h"
 #include "shell/display_window.h"
+#include "shell/frame_presenter.h"
 #include "shell/offscreen_show.h"
 #include "shell/window_events.h"
 #include "timeline/show_schedule.h"
@@ -64,12 +77,16 @@ constexpr double benchFps = 60;
 static const char usageText[] =
     "usage: vantrel-bench [--data DIR] [--frames N] [--path window|offscreen|both]\n"
     "                     [--times FILE] [--whole-show] [--no-audio]\n"
+    "                     [--geometry WxH | --fullscreen-desktop] [--live]\n"
     "  --data DIR     the directory that holds data/ (default: the program's own)\n"
     "  --frames N     frames per scene, default 300\n"
     "  --path P       window, offscreen or both (default)\n"
     "  --times FILE   every frame's time, as \"<path> <show ms> <frame ms>\" lines\n"
     "  --whole-show   draw the whole show at 60 fps instead of the scenes\n"
-    "  --no-audio     leave out the whole play on the disk audio driver\n";
+    "  --no-audio     leave out the whole play on the disk audio driver\n"
+    "  --geometry WxH the window's drawing area, default 800x600\n"
+    "  --fullscreen-desktop  the window over the whole display instead\n"
+    "  --live         also play the whole show live in the real program, traced\n";
 
 static struct {
     std::string dataDir;
@@ -78,6 +95,10 @@ static struct {
     int frames = 300;
     bool wholeShow = false;
     bool noAudio = false;
+    std::string geometry;
+    bool desktop = false;
+    bool live = false;
+    FrameSize window = showFrameSize;
     std::string child; // window, offscreen or audio: this process runs that part
 } options;
 
@@ -90,7 +111,18 @@ static std::string programPath() {
 }
 
 // In the order of benchOptions.
-enum class BenchOption { data, path, times, frames, wholeShow, noAudio, child };
+enum class BenchOption {
+    data,
+    path,
+    times,
+    frames,
+    wholeShow,
+    noAudio,
+    geometry,
+    desktop,
+    live,
+    child
+};
 static const ToolOption benchOptions[] = {
     {"--data", true, &options.dataDir},
     {"--path", true, &options.path},
@@ -98,6 +130,9 @@ static const ToolOption benchOptions[] = {
     {"--frames", true},
     {"--whole-show", false, nullptr, &options.wholeShow},
     {"--no-audio", false, nullptr, &options.noAudio},
+    {"--geometry", true, &options.geometry},
+    {"--fullscreen-desktop", false, nullptr, &options.desktop},
+    {"--live", false, nullptr, &options.live},
     {"--child", true, &options.child},
 };
 
@@ -108,8 +143,12 @@ static void parseArguments(int argc, char** argv) {
         if (static_cast<BenchOption>(choice) == BenchOption::frames)
             options.frames =
                 static_cast<int>(wholeNumberOption(benchOptions[choice].name, value, 2, 100000));
+        if (static_cast<BenchOption>(choice) == BenchOption::geometry)
+            options.window = frameSizeOption(benchOptions[choice].name, value);
     }
     refuseOperands(reader);
+    if (options.desktop && !options.geometry.empty())
+        usageError("--geometry and --fullscreen-desktop do not go together");
     if (options.path != "window" && options.path != "offscreen" && options.path != "both")
         usageError("--path wants window, offscreen or both");
     if (options.dataDir.empty()) {
@@ -170,7 +209,32 @@ static struct {
     bool window;
     ShellState shell;
     OffscreenShow show;
+    std::vector<double> presentMs; // the window's presentations, each finished
 } run;
+
+static FrameSize drawableSize() {
+    int width = 0;
+    int height = 0;
+    platformDrawableSize(width, height);
+    return {width, height};
+}
+
+// The frame, scaled into the window as the program shows it; timed alone.
+static void presentFrame() {
+    if (!run.window)
+        return;
+    glFinish();
+    auto start = std::chrono::steady_clock::now();
+    presentShowFrame(0, drawableSize(), defaultPresentation);
+    glFinish();
+    run.presentMs.push_back(msSince(start));
+}
+
+// The next frame goes into the show's own frame buffer in the window.
+static void bindFrame() {
+    if (run.window)
+        bindShowFrame();
+}
 
 static const char* pathName() {
     return run.window ? "window" : "offscreen";
@@ -195,7 +259,9 @@ static double timeShowFrame(int32_t ms) {
         drainEvents();
     auto start = std::chrono::steady_clock::now();
     demoUpdate(run.shell);
+    bindFrame();
     drawShowAt(run.show, ms);
+    presentFrame();
     swapAndFinish();
     double frameMs = msSince(start);
     if (timesOut != nullptr)
@@ -210,7 +276,12 @@ static void openPath(bool window) {
     if (window) {
         WindowConfig config = defaultWindowConfig;
         config.fullscreen = false;
-        if (!startWindowSystem() || !openDisplayWindow(config, run.shell))
+        config.desktopFullscreen = options.desktop;
+        config.width = options.window.width;
+        config.height = options.window.height;
+        run.shell.frame = showFrameSize;
+        if (!startWindowSystem() || !openDisplayWindow(config, run.shell) ||
+            !openShowFrame(showFrameSize))
             fail("no window can be had (no display? run it under xvfb-run)");
     } else if (!openOffscreenContext(run.show, showFrameSize)) {
         fail(run.show.problem);
@@ -233,7 +304,9 @@ static void benchBareFrames() {
         if (run.window)
             drainEvents();
         auto start = std::chrono::steady_clock::now();
+        bindFrame();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        presentFrame();
         swapAndFinish();
         ms.push_back(msSince(start));
     }
@@ -283,7 +356,9 @@ static void benchScene(const ScheduledScene& scene) {
         if (run.window)
             drainEvents();
         demoUpdate(run.shell);
+        bindFrame();
         drawShowAt(run.show, sceneFrameMs(scene, i));
+        presentFrame();
         auto swapStart = std::chrono::steady_clock::now();
         swapAndFinish();
         for (int pass = 0; pass < framePassCount; ++pass)
@@ -332,7 +407,9 @@ static int runPath(bool window) {
         auto drawing = std::chrono::steady_clock::now();
         drainEvents();
         demoUpdate(run.shell);
+        bindFrame();
         drawShowOnMusicClock(run.show);
+        presentFrame();
         swapAndFinish();
         double firstFrameMs = msSince(drawing);
         std::printf("startup %.0f\n", msSinceProcessStart());
@@ -353,6 +430,12 @@ static int runPath(bool window) {
     }
     if (timesOut != nullptr)
         std::fclose(timesOut);
+    if (window && !run.presentMs.empty()) {
+        Figures figures = figuresOf(run.presentMs);
+        FrameSize drawable = drawableSize();
+        std::printf("present %dx%d median %.2f p99 %.2f\n", drawable.width, drawable.height,
+                    figures.median, figures.p99);
+    }
     stopShow(run.show);
     return 0;
 }
@@ -379,6 +462,81 @@ static int runAudio() {
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// The live play: the real program, as a viewer runs it, counted by its trace.
+
+static std::string geometryName() {
+    if (options.desktop)
+        return "fullscreen-desktop";
+    return std::to_string(options.window.width) + "x" + std::to_string(options.window.height);
+}
+
+// The show times of the frames a whole play of the program showed, from its
+// trace on standard error; empty when it could not run.
+static std::vector<long> playLive() {
+    std::string self = programPath();
+    std::string program = self.substr(0, self.rfind('/')) + "/vantrel";
+    std::string display = options.desktop ? "--fullscreen-desktop" : "--window=" + geometryName();
+    int trace[2];
+    if (pipe(trace) != 0)
+        return {};
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(trace[1], STDERR_FILENO);
+        close(trace[0]);
+        setenv("VANTREL_TRACE_FRAMES", "1", 1);
+        execl(program.c_str(), program.c_str(), display.c_str(), "--mute", "--data-dir",
+              options.dataDir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(trace[1]);
+    std::vector<long> shown;
+    std::FILE* lines = fdopen(trace[0], "r");
+    char line[256];
+    while (lines != nullptr && std::fgets(line, sizeof line, lines) != nullptr) {
+        long frame = 0;
+        long ms = 0;
+        if (std::sscanf(line, "vantrel: frame %ld at %ld ms", &frame, &ms) == 2)
+            shown.push_back(ms);
+    }
+    if (lines != nullptr)
+        std::fclose(lines);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return shown;
+}
+
+// Frames per second of show time in each whole second of each scene's window.
+static bool benchLive() {
+    std::vector<long> shown = playLive();
+    if (shown.empty()) {
+        std::fprintf(stderr, "vantrel-bench: the live play did not run to its end\n");
+        return false;
+    }
+    int last = static_cast<int>(showEndSeconds);
+    std::vector<int> perSecond(static_cast<size_t>(last) + 1, 0);
+    for (long ms : shown) {
+        if (ms >= 0 && ms / 1000 < last)
+            perSecond[static_cast<size_t>(ms / 1000)]++;
+    }
+    for (const ScheduledScene& scene : showSchedule) {
+        std::vector<double> fps;
+        for (int second = static_cast<int>(scene.start);
+             second < std::min(static_cast<int>(scene.end), last); ++second)
+            fps.push_back(perSecond[static_cast<size_t>(second)]);
+        if (fps.empty())
+            continue;
+        double worst = *std::min_element(fps.begin(), fps.end());
+        std::printf("live %s %s median %.0f worst %.0f\n", scene.name, geometryName().c_str(),
+                    figuresOf(fps).median, worst);
+    }
+    std::fflush(stdout);
+    return true;
+}
+
 // Runs this program again for one part, and waits.
 static bool runChild(const char* part) {
     std::fflush(stdout);
@@ -397,6 +555,12 @@ static bool runChild(const char* part) {
         }
         if (options.wholeShow)
             argv.push_back("--whole-show");
+        if (!options.geometry.empty()) {
+            argv.push_back("--geometry");
+            argv.push_back(options.geometry.c_str());
+        }
+        if (options.desktop)
+            argv.push_back("--fullscreen-desktop");
         argv.push_back(nullptr);
         execv(self.c_str(), const_cast<char* const*>(argv.data()));
         _exit(127);
@@ -427,8 +591,9 @@ int main(int argc, char** argv) {
             fail("cannot write \"" + options.timesFile + "\"");
         std::fclose(times);
     }
-    std::printf("# vantrel-bench: %d frames per scene at %.0f frames per second of show time\n",
-                options.frames, benchFps);
+    std::printf("# vantrel-bench: %d frames per scene at %.0f frames per second of show time, "
+                "window %s\n",
+                options.frames, benchFps, geometryName().c_str());
     bool ok = true;
     if (options.path != "offscreen")
         ok = runChild("window") && ok;
@@ -436,5 +601,7 @@ int main(int argc, char** argv) {
         ok = runChild("offscreen") && ok;
     if (!options.noAudio && !options.wholeShow)
         ok = runChild("audio") && ok;
+    if (options.live)
+        ok = benchLive() && ok;
     return ok ? 0 : 1;
 }
