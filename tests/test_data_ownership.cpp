@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/capture_run.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/datagen/generated_files.h"
 
 namespace {
@@ -63,12 +64,7 @@ bool saysKept(const GeneratorRun& run, const std::string& file) {
 
 class DataOwnership : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/vantrel-data-ownership-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root = name;
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { root = scratch.path(); }
     std::string bytes(const std::string& file) const { return readText((root / file).string()); }
     // Compares without printing the bytes: they are mostly a PNG's.
     ::testing::AssertionResult holds(const std::string& file, const std::string& expected) const {
@@ -78,6 +74,7 @@ class DataOwnership : public ::testing::Test {
         return ::testing::AssertionFailure() << file << " holds other bytes (" << actual.size()
                                              << " bytes, expected " << expected.size() << ")";
     }
+    ScratchDir scratch{"data-ownership"};
     fs::path root;
 };
 

@@ -22,6 +22,7 @@
 #include "platform/window.h"
 #include "tests/support/clip_writer.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -34,11 +35,8 @@ constexpr int numberBits = 8;
 constexpr int stagingSize = 512;
 
 fs::path scratchDirectory() {
-    static fs::path directory = [] {
-        char pattern[] = "/tmp/vantrel-video-XXXXXX";
-        return fs::path(mkdtemp(pattern));
-    }();
-    return directory;
+    static const ScratchDir directory("video");
+    return directory.path();
 }
 
 // Frame n of a test clip, RGB, top row first: a red band at the top, a blue
