@@ -215,8 +215,13 @@ TEST_F(Player, DesktopFullScreenScalesTheFrameAndLeavesTheModeAlone) {
 // does not exist is a usage error that names how many there are.
 TEST_F(Player, DisplayOnePutsTheShowOnTheSecondDisplay) {
     server = startModeSwitchingXServer();
-    if (server.display.empty())
-        GTEST_SKIP() << "X.Org's dummy driver cannot start here";
+    if (server.display.empty()) {
+        std::string why = "no X.Org server with the dummy driver can be started here:\n" +
+                          modeSwitchingXServerErrors();
+        if (skipsAreFailures())
+            FAIL() << why << "CI=true: the two-display test must run";
+        GTEST_SKIP() << why;
+    }
     windowManager = startWindowManager(server.display);
     ASSERT_GT(windowManager, 0);
     // The second output counts as connected once a full query has seen its mode.
