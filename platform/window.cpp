@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 #include "platform/display_guard_internal.h"
 #include "platform/window_internal.h"
@@ -139,6 +140,8 @@ bool platformStartWindowSystem() {
         return false;
     }
     ws.started = true;
+    if (std::string(SDL_GetCurrentVideoDriver()) == "x11")
+        platformEndOnLostDisplay();
     // The screen saver and the monitor's power saving stay away while the show runs.
     SDL_DisableScreenSaver();
     watchSignal(SIGINT);

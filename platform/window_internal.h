@@ -10,3 +10,10 @@ bool platformSignalPending();
 // (Return, a click, Escape or a close request) or a terminating signal is
 // pending. False, at once, when GTK cannot show it.
 bool platformGtkWarningBox(const char* caption, const char* text);
+
+// From now on a connection to the X server that breaks (the server ended or
+// was killed) ends the process at once, after one line on standard error and
+// the display's mode given back, with exit code 1: nothing can be shown any
+// more, and closing the window system through the dead connection would
+// wait for ever.
+void platformEndOnLostDisplay();

@@ -320,6 +320,21 @@ TEST_F(Player, LoopShowsTheFirstFrameAgainAfterTheEnd) {
     EXPECT_TRUE(isRunning(show));
 }
 
+// The X server going away under the show (a session ending, a server
+// killed) ends it at once with exit code 1 and one line, not a process left
+// spinning on the broken connection.
+TEST_F(Player, LosingTheDisplayEndsTheShow) {
+    startServer(1024, 768, false);
+    std::string window = launch({"--window", "--mute"});
+    ASSERT_FALSE(window.empty()) << readStderr(show);
+    stopXServer(server);
+    ASSERT_TRUE(waitForExit(show, 30)) << "still running after its display went";
+    EXPECT_EQ(show.exitStatus, 1);
+    EXPECT_NE(readStderr(show).find("vantrel: the connection to the display was lost"),
+              std::string::npos)
+        << readStderr(show);
+}
+
 // Every option the program takes, answered; every kind of bad usage refused
 // with one line naming the option, the pointer to --help and exit 64, before
 // any window exists (none can here: there is no display).
