@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/display_guard_internal.h"
+#include "platform/window_identity.h"
 #include "platform/window_internal.h"
 
 static struct {
@@ -135,6 +136,7 @@ bool platformStartWindowSystem() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandOnly ? "wayland" : "x11");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    nameApplication();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "vantrel: cannot start the window system: %s\n", SDL_GetError());
         return false;
@@ -301,6 +303,7 @@ WindowOutcome platformOpenWindow(const WindowRequest& request) {
     }
     ws.window = window;
     ws.context = context;
+    showApplicationIcon(window);
     showAtTopLeft(window);
     if (fullscreen && !inFoundMode(window)) {
         std::fprintf(stderr, "vantrel: the display did not take the mode %dx%d: %s\n",

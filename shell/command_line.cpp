@@ -46,6 +46,23 @@ const OptionDoc showOptionDocs[] = {
 };
 const int showOptionDocCount = static_cast<int>(std::size(showOptionDocs));
 
+const TermDoc showKeyDocs[] = {
+    {"Escape, F1", "end the show"},
+    {"Left, Right", "move it half a second back or forward, in every frame while held"},
+    {"Down, Up", "move it five seconds back or forward, in every frame while held"},
+    {"F11, Alt+Enter", "switch between the window and full screen at the display's own size"},
+    {"Space", "pause and resume"},
+};
+const int showKeyDocCount = static_cast<int>(std::size(showKeyDocs));
+
+const TermDoc showExitDocs[] = {
+    {"0", "the show ended, or was ended, or Exit was chosen in the dialog"},
+    {"1", "it cannot run: no window, no music"},
+    {"64", "a command line it cannot use"},
+    {"255", "no window system to open a window on (no display)"},
+};
+const int showExitDocCount = static_cast<int>(std::size(showExitDocs));
+
 enum OptionId : int {
     optWindow = 256,
     optFullscreen,
@@ -97,21 +114,25 @@ std::string optionSynopsis(const OptionDoc& doc) {
     return name + (doc.argument[0] == '[' ? "" : " ") + doc.argument;
 }
 
-// The option in a column of its own, its text wrapped beside it.
-static void printOptionDoc(std::FILE* out, const OptionDoc& doc) {
+std::string helpEntry(const std::string& term, const std::string& text) {
     constexpr size_t column = 26;
     constexpr size_t width = 79 - column;
-    std::string synopsis = optionSynopsis(doc);
-    std::string text = doc.text;
-    std::fprintf(out, "  %-*s", static_cast<int>(column - 2), synopsis.c_str());
-    if (synopsis.size() + 2 >= column)
-        std::fprintf(out, "\n%*s", static_cast<int>(column), "");
-    while (text.size() > width) {
-        size_t cut = text.rfind(' ', width);
-        std::fprintf(out, "%s\n%*s", text.substr(0, cut).c_str(), static_cast<int>(column), "");
-        text = text.substr(cut + 1);
+    std::string entry = "  " + term;
+    entry += term.size() + 2 >= column ? "\n" + std::string(column, ' ')
+                                       : std::string(column - 2 - term.size(), ' ');
+    std::string rest = text;
+    while (rest.size() > width) {
+        size_t cut = rest.rfind(' ', width);
+        entry += rest.substr(0, cut) + "\n" + std::string(column, ' ');
+        rest = rest.substr(cut + 1);
     }
-    std::fprintf(out, "%s\n", text.c_str());
+    return entry + rest + "\n";
+}
+
+static void printTermDocs(std::FILE* out, const char* heading, const TermDoc* docs, int count) {
+    std::fprintf(out, "\n%s\n", heading);
+    for (int i = 0; i < count; ++i)
+        std::fputs(helpEntry(docs[i].term, docs[i].text).c_str(), out);
 }
 
 void printUsage(std::FILE* out) {
@@ -120,13 +141,9 @@ void printUsage(std::FILE* out) {
                "Without options it asks how to show itself in a small dialog.\n\n",
                out);
     for (const OptionDoc& doc : showOptionDocs)
-        printOptionDoc(out, doc);
-    std::fputs("\nWhile it plays: Escape or F1 end it; Left and Right move it half a second,\n"
-               "Down and Up five seconds; F11 or Alt+Enter switch between the window and\n"
-               "full screen; Space pauses and resumes.\n\n"
-               "Exit status: 0 when the show ends or is ended, 1 when it cannot run (no\n"
-               "window, no music), 64 for a command line it cannot use.\n",
-               out);
+        std::fputs(helpEntry(optionSynopsis(doc), doc.text).c_str(), out);
+    printTermDocs(out, "While it plays:", showKeyDocs, showKeyDocCount);
+    printTermDocs(out, "Exit status:", showExitDocs, showExitDocCount);
 }
 
 // A whole number and nothing after it.

@@ -58,5 +58,20 @@ extern const int showOptionDocCount;
 // "--name VALUE", "--name[=VALUE]" or "--name".
 std::string optionSynopsis(const OptionDoc& doc);
 
+// A key, or an exit status, and what it means, as --help and the manual
+// page give it.
+struct TermDoc {
+    const char* term;
+    const char* text;
+};
+extern const TermDoc showKeyDocs[];
+extern const int showKeyDocCount;
+extern const TermDoc showExitDocs[];
+extern const int showExitDocCount;
+
+// One entry of a help list: the term in a column of its own, the text
+// wrapped beside it; ends in a newline.
+std::string helpEntry(const std::string& term, const std::string& text);
+
 // The version, written once in the build.
 const char* showVersion();

@@ -16,6 +16,7 @@
 #include "media/music.h"
 #include "platform/window.h"
 #include "shell/command_line.h"
+#include "shell/data_folder.h"
 #include "shell/demo_hooks.h"
 #include "shell/display_window.h"
 #include "shell/frame_presenter.h"
@@ -54,47 +55,29 @@ static void traceFrame() {
 
 // The show reads data/... from the working directory: it runs from the
 // folder that holds data/.
-static bool runFromFolderHoldingData(const fs::path& folder) {
-    std::error_code error;
-    if (folder.empty() || !fs::is_directory(folder / "data", error))
+static bool enterFolder(const std::string& folder) {
+    if (folder.empty())
         return false;
-    if (folder == ".")
-        return true;
-    fs::current_path(folder, error);
+    std::error_code error;
+    if (folder != ".")
+        fs::current_path(folder, error);
     return !error;
 }
 
 // --data-dir names the data folder itself or the one that holds it.
 static bool useDataDir(const std::string& dir) {
-    fs::path given(dir);
-    if (runFromFolderHoldingData(given))
-        return true;
-    std::error_code error;
-    fs::path folder = fs::absolute(given, error).lexically_normal();
-    if (folder.filename().empty())
-        folder = folder.parent_path();
-    return folder.filename() == "data" && fs::is_directory(folder, error) &&
-           runFromFolderHoldingData(folder.parent_path());
+    return enterFolder(folderHoldingData(dir));
 }
 
-// Without --data-dir: data/ in the working directory; where there is none,
-// the one beside the program, or the one an installed copy keeps in
-// share/vantrel. Where none has one, one line says where the show looked,
-// and it goes on to report what it misses as it would.
-static void findDataFolder() {
-    std::error_code error;
-    fs::path here = fs::current_path(error);
-    fs::path program = fs::read_symlink("/proc/self/exe", error);
-    fs::path beside = error ? fs::path() : program.parent_path();
-    fs::path installed = beside.empty() ? fs::path() : beside.parent_path() / "share/vantrel";
-    if (runFromFolderHoldingData(".") || runFromFolderHoldingData(beside) ||
-        runFromFolderHoldingData(installed))
+// Without --data-dir: where none of the places looked in has a data/
+// folder, one line says where the show looked, and it goes on to report
+// what it misses as it would.
+static void enterDataFolder() {
+    DataFolderSearch search = findDataFolder();
+    if (enterFolder(search.folder))
         return;
-    std::fprintf(stderr,
-                 "vantrel: no data folder: looked for data/ in %s (the working directory), in "
-                 "%s (beside the program) and in %s\n",
-                 here.c_str(), beside.empty() ? "(unknown)" : beside.c_str(),
-                 installed.empty() ? "(unknown)" : installed.c_str());
+    std::fprintf(stderr, "vantrel: no data folder: looked for data/ in %s\n",
+                 search.looked.c_str());
     std::fflush(stderr);
 }
 
@@ -266,7 +249,7 @@ int main(int argc, char** argv) {
     // display its mode back should the process be killed outright.
     platformGuardDisplayMode();
     if (options.dataDir.empty())
-        findDataFolder();
+        enterDataFolder();
     static ShellState shell;
     ShowEnd end = runShow(shell, options);
     // The display mode and the cursor come back before anything else ends.

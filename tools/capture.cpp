@@ -32,50 +32,20 @@
 #include "effects/frame_size.h"
 #include "media/music.h"
 #include "platform/png_writer.h"
+#include "shell/data_folder.h"
 #include "shell/offscreen_show.h"
 #include "timeline/show_schedule.h"
+#include "tools/capture_options.h"
 #include "tools/capture_progress.h"
 #include "tools/capture_video.h"
 #include "tools/kit/tool_options.h"
 
 static constexpr double maxFps = 1000;
-// The recording's default end, where the show ends.
-static constexpr long long showEndMs = static_cast<long long>(showEndSeconds * 1000);
 // A recorded frame's sides, each even for the 4:2:0 colour of H.264.
 static constexpr int minVideoSide = 16;
 static constexpr int maxVideoSide = 8192;
 
-static const char usageText[] =
-    "usage: vantrel-capture [--data DIR] [--fps N] [--start S] --at T1,T2,... --png OUTDIR\n"
-    "       vantrel-capture [--data DIR] [--fps N] [--start S] [--end E] [--size WxH]\n"
-    "                       --video FILE\n"
-    "  --data DIR   the directory that holds data/ (default: the working directory)\n"
-    "  --fps N      frames per second, default 60 (at most 1000)\n"
-    "  --start S    start as if the show had been sought to S seconds, default 0\n"
-    "  --at T,...   times in seconds; the first frame at or past each is written\n"
-    "  --png OUTDIR where the frames go, as OUTDIR/NNNNNN.png (whole milliseconds)\n"
-    "  --video FILE record every frame from --start to --end with the music: H.264\n"
-    "               and AAC in MP4, or in Matroska when FILE ends in .mkv\n"
-    "  --end E      where the recording ends, in seconds, default 171 (the show's end)\n"
-    "  --size WxH   the recorded frame, default 800x600; the picture is scaled to fit\n"
-    "               it, between black bars where the shape differs (e.g. 1920x1080)\n"
-    "  --at and --png may go with --video: one run writes both.\n"
-    "  --gl-info F  write the GL renderer and version the frames are drawn with to F\n";
-
-static struct {
-    std::string dataDir = ".";
-    std::string pngDir;
-    double fps = 60;
-    long long startMs = 0;
-    std::vector<long long> atMs;
-    std::string videoPath;
-    bool video = false;
-    long long endMs = showEndMs;
-    bool haveEnd = false;
-    FrameSize size = showFrameSize;
-    bool haveSize = false;
-    std::string glInfoPath;
-} options;
+static CaptureSettings& options = captureSettings;
 
 // Seconds to whole milliseconds. Times past the end of the show are refused
 // later, with the frame they would fall in; this only keeps them in range.
@@ -116,23 +86,9 @@ static void checkModes(bool haveAt) {
         usageError("--png is missing");
 }
 
-// In the order of captureOptions.
-enum class CaptureOption { data, png, fps, start, at, video, end, size, glInfo };
-static const ToolOption captureOptions[] = {
-    {"--data", true, &options.dataDir},
-    {"--png", true, &options.pngDir},
-    {"--fps", true},
-    {"--start", true},
-    {"--at", true},
-    {"--video", true, &options.videoPath, &options.video},
-    {"--end", true, nullptr, &options.haveEnd},
-    {"--size", true, nullptr, &options.haveSize},
-    {"--gl-info", true, &options.glInfoPath},
-};
-
 static void parseArguments(int argc, char** argv) {
     bool haveAt = false;
-    OptionReader reader = readOptions(argc, argv, captureOptions);
+    OptionReader reader = readOptions(argc, argv, captureOptions, captureOptionCount);
     std::string value;
     for (int choice; (choice = nextOption(reader, value)) >= 0;) {
         const char* name = captureOptions[choice].name;
@@ -161,7 +117,7 @@ static void parseArguments(int argc, char** argv) {
     }
     refuseOperands(reader);
     checkModes(haveAt);
-    if (options.dataDir.empty())
+    if (options.haveData && options.dataDir.empty())
         usageError("--data wants a directory");
     if (!(options.fps > 0) || options.fps > maxFps)
         usageError("--fps must be above 0 and at most 1000");
@@ -367,8 +323,17 @@ static int capture(OffscreenShow& show, const std::vector<Request>& requests,
     return 0;
 }
 
+// Without --data, the data set is looked for as the show looks for it.
+static void findCaptureData() {
+    DataFolderSearch search = findDataFolder();
+    if (search.folder.empty())
+        fail("no data folder: looked for data/ in " + search.looked);
+    options.dataDir = search.folder;
+}
+
 int main(int argc, char** argv) {
-    setupTool({"vantrel-capture", usageText});
+    static const std::string usage = captureUsage();
+    setupTool({"vantrel-capture", usage.c_str()});
     if (argc < 2)
         usageError("nothing to capture");
     parseArguments(argc, argv);
@@ -376,6 +341,8 @@ int main(int argc, char** argv) {
         refuse("--start lies past 171 s, where the show ends");
     std::vector<Request> requests = planRequests();
     long long videoFrames = options.video ? planVideoFrames() : 0;
+    if (!options.haveData)
+        findCaptureData();
     std::string dataProblem = showDataProblem(options.dataDir);
     if (!dataProblem.empty())
         fail(dataProblem);

@@ -1,7 +1,7 @@
 // vantrel-datagen: makes the show's default data set. Given the build
-// directory, it writes every file the show reads under data/ and the start-up
-// dialog's picture under resources/. The output depends on nothing but this
-// program: fixed seeds, no time stamps, the same bytes on every run.
+// directory, it writes every file the show reads under data/, the start-up
+// dialog's picture under resources/ and the program's icons under icons/. The output depends on
+// nothing but this program: fixed seeds, no time stamps, the same bytes on every run.
 //
 //   vantrel-datagen <output directory> [only]
 // With a second argument only the files whose path contains it are written.
@@ -53,6 +53,16 @@ constexpr const char* texturePath(TextureSlot slot) {
     return nullptr;
 }
 
+// The icons, in the layout of the desktop's icon theme, named by the
+// application id the build gives: icons/hicolor/48x48/apps/ID.png.
+template <int side> bool writeIcon(const std::string& path) {
+    return writePicture(path, makeIcon(side), 4);
+}
+#define ICON_JOB(side)                                                                             \
+    Job {                                                                                          \
+        "icons/hicolor/" #side "x" #side "/apps/" VANTREL_APP_ID ".png", writeIcon<side>           \
+    }
+
 constexpr Job jobs[] = {
     {musicFile, writeMusicTrack},
     {clipFile, writeDemoClip},
@@ -86,6 +96,11 @@ constexpr Job jobs[] = {
      [](const std::string& p) { return writePicture(p, makeLogoMask(), 3); }},
     {"resources/startup_picture.png",
      [](const std::string& p) { return writePicture(p, makeFacadePicture(), 3); }},
+    ICON_JOB(48),
+    ICON_JOB(64),
+    ICON_JOB(128),
+    ICON_JOB(256),
+    ICON_JOB(512),
 };
 
 constexpr bool everyJobHasAPath() {

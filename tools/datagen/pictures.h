@@ -31,6 +31,21 @@ Raster makeTitleCard(const char* word, const char* caption, Colour accent);
 Raster makeLogo();
 Raster makeLogoMask();
 
+// The logo's thin open ring, broken at the bottom, with ticks at its left,
+// top and right; the icon draws it too.
+struct LogoRing {
+    double centreX, centreY, radius;
+    double halfWidth;     // of the ring's line
+    double tickLength;    // each tick reaches this far inside and outside the ring
+    double tickHalfWidth; // of a tick's line
+};
+void maskLogoRing(Mask& shape, const LogoRing& ring);
+
+// The program's icon, size x size with a transparent surround: the logo's
+// ring and its first letter, red as the logo is shown, on a dusk-dark tile.
+// Null raster when the font is missing.
+Raster makeIcon(int size);
+
 // The start-up dialog's picture: 500 x 177, a grainy, nearly colourless
 // facade of a block of flats with air-conditioning units.
 Raster makeFacadePicture();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 struct TextFont {
@@ -125,4 +126,15 @@ void drawGlyphInCell(Mask& mask, TextFont* font, unsigned long charCode, double 
             float& m = maskValue(mask, cellX + x, cellY + y);
             m = std::min(1.0f, m + maskValue(cell, x, y));
         }
+}
+
+// Lettering centred on a point, returned as a mask the size of the picture.
+Mask centredText(int width, int height, TextFont* font, const char* text, double pixelSize,
+                 double centreX, double centreY, double tracking) {
+    Mask mask = makeMask(width, height);
+    TextExtent extent = measureText(font, text, pixelSize);
+    double textWidth = extent.width + tracking * ((double)std::strlen(text) - 1);
+    double baseline = centreY + (extent.ascent - extent.descent) / 2;
+    drawTextMask(mask, font, text, pixelSize, centreX - textWidth / 2, baseline, tracking);
+    return mask;
 }

@@ -26,3 +26,6 @@ void drawTextMask(Mask& mask, TextFont* font, const char* text, double pixelSize
 // Nothing spills outside the cell.
 void drawGlyphInCell(Mask& mask, TextFont* font, unsigned long charCode, double pixelSize,
                      int cellX, int cellY, int cellSize, int baseline);
+// Lettering centred on a point, returned as a mask the size of the picture.
+Mask centredText(int width, int height, TextFont* font, const char* text, double pixelSize,
+                 double centreX, double centreY, double tracking);

@@ -33,17 +33,6 @@ Raster makeFontSheet() {
     return sheet;
 }
 
-// Lettering centred on a point, returned as a mask the size of the picture.
-static Mask centredText(int width, int height, TextFont* font, const char* text, double pixelSize,
-                        double centreX, double centreY, double tracking) {
-    Mask mask = makeMask(width, height);
-    TextExtent extent = measureText(font, text, pixelSize);
-    double textWidth = extent.width + tracking * ((double)std::strlen(text) - 1);
-    double baseline = centreY + (extent.ascent - extent.descent) / 2;
-    drawTextMask(mask, font, text, pixelSize, centreX - textWidth / 2, baseline, tracking);
-    return mask;
-}
-
 Raster makeTitleCard(const char* word, const char* caption, Colour accent) {
     const int width = 512, height = 256;
     TextFont* bold = openTextFont("DejaVuSans-Bold.ttf");
@@ -87,6 +76,28 @@ Raster makeTitleCard(const char* word, const char* caption, Colour accent) {
     return card;
 }
 
+void maskLogoRing(Mask& shape, const LogoRing& ring) {
+    const double cx = ring.centreX, cy = ring.centreY, radius = ring.radius;
+    const double pi = 3.14159265358979323846;
+    // Ring arcs, broken where the word crosses the bottom.
+    for (int i = 0; i < 720; i++) {
+        double a0 = i * pi / 360, a1 = (i + 1) * pi / 360;
+        double bottom = std::fabs(std::remainder(a0 - pi / 2, 2 * pi));
+        if (bottom < 0.95)
+            continue;
+        maskLine(shape, cx + radius * std::cos(a0), cy + radius * std::sin(a0),
+                 cx + radius * std::cos(a1), cy + radius * std::sin(a1), ring.halfWidth);
+    }
+    // Small ticks at the ring's left, top and right.
+    const double tick = ring.tickLength;
+    for (int k = 0; k < 3; k++) {
+        double a = -pi + k * pi / 2;
+        maskLine(shape, cx + (radius - tick) * std::cos(a), cy + (radius - tick) * std::sin(a),
+                 cx + (radius + tick) * std::cos(a), cy + (radius + tick) * std::sin(a),
+                 ring.tickHalfWidth);
+    }
+}
+
 // The logo's shape, in the quad's own orientation (before mirroring): the
 // word across the lower part of the screen, under the mesh, with a thin open
 // ring around the mesh. The quad lies at (128, 80) on the 800 x 600 screen, so
@@ -103,22 +114,7 @@ static Mask logoShape() {
         for (size_t i = 0; i < shape.values.size(); i++)
             shape.values[i] = std::max(shape.values[i], word.values[i]);
     }
-    const double cx = 272, cy = 214, radius = 186, pi = 3.14159265358979323846;
-    // Ring arcs, broken where the word crosses the bottom.
-    for (int i = 0; i < 720; i++) {
-        double a0 = i * pi / 360, a1 = (i + 1) * pi / 360;
-        double bottom = std::fabs(std::remainder(a0 - pi / 2, 2 * pi));
-        if (bottom < 0.95)
-            continue;
-        maskLine(shape, cx + radius * std::cos(a0), cy + radius * std::sin(a0),
-                 cx + radius * std::cos(a1), cy + radius * std::sin(a1), 1.6);
-    }
-    // Small ticks at the ring's left, top and right.
-    for (int k = 0; k < 3; k++) {
-        double a = -pi + k * pi / 2;
-        maskLine(shape, cx + (radius - 14) * std::cos(a), cy + (radius - 14) * std::sin(a),
-                 cx + (radius + 14) * std::cos(a), cy + (radius + 14) * std::sin(a), 2.2);
-    }
+    maskLogoRing(shape, LogoRing{272, 214, 186, 1.6, 14, 2.2});
     // Two short rules beside a caption under the word.
     {
         Mask caption = centredText(size, size, light, "engine", 20, 272, 418, 8);

@@ -42,12 +42,16 @@ void reportLine(const std::string& text);
 
 // One option a tool takes, its name with the two dashes. Where the tool
 // keeps an option as it is given, its value goes to text (the last one
-// given wins) and given is set; either may be null.
+// given wins) and given is set; either may be null. A tool whose help and
+// manual page are written from its table names the value (argument, such as
+// "DIR") and says what the option does (help).
 struct ToolOption {
     const char* name;
     bool takesValue;
     std::string* text = nullptr;
     bool* given = nullptr;
+    const char* argument = nullptr;
+    const char* help = nullptr;
 };
 
 struct OptionReader {
