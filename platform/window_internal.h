@@ -10,3 +10,16 @@ bool platformSignalPending();
 // (Return, a click, Escape or a close request) or a terminating signal is
 // pending. False, at once, when GTK cannot show it.
 bool platformGtkWarningBox(const char* caption, const char* text);
+
+// The video driver in use, chosen and reached once (see platformUseVideoDriver):
+// "wayland", "x11" or another SDL_VIDEODRIVER names; null when none can start.
+const char* videoDriverInUse();
+// SDL could not start the driver in use: one line with why, then the next
+// driver that can be reached, or null.
+const char* videoDriverFailed(const char* why);
+bool videoDriverIsWayland();
+bool videoDriverIsX11();
+
+// The show's application id, by which a compositor names its windows and
+// finds its desktop file; the window and the dialogs give it.
+inline constexpr char showApplicationId[] = "org.vantrel.Vantrel";

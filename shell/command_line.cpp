@@ -41,6 +41,9 @@ const OptionDoc showOptionDocs[] = {
     {"paused", nullptr, "hold the first frame, the music not yet playing, until Space"},
     {"loop", nullptr, "start again from the beginning after the end, for ever"},
     {"mute", nullptr, "play without sound, on the silent clock"},
+    {"video-driver", "wayland|x11",
+     "the window system to play on (default: Wayland where WAYLAND_DISPLAY is set, else X11, "
+     "the other one where that cannot start)"},
     {"help", nullptr, "show this help and leave"},
     {"version", nullptr, "show the version and leave"},
 };
@@ -58,6 +61,7 @@ enum OptionId : int {
     optPaused,
     optLoop,
     optMute,
+    optVideoDriver,
     optHelp,
     optVersion,
 };
@@ -74,6 +78,7 @@ static const struct option longOptions[] = {
     {"paused", no_argument, nullptr, optPaused},
     {"loop", no_argument, nullptr, optLoop},
     {"mute", no_argument, nullptr, optMute},
+    {"video-driver", required_argument, nullptr, optVideoDriver},
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
     {nullptr, 0, nullptr, 0},
@@ -213,6 +218,8 @@ static bool parseDisplay(const char* text, int32_t& display, std::string& proble
 static bool takeOption(int id, const char* value, ShowOptions& options, std::string& problem) {
     static const char* const scaleNames[] = {"fit", "integer"};
     static const char* const filterNames[] = {"linear", "nearest", "sharp"};
+    static const char* const driverNames[] = {"wayland", "x11"};
+    static const VideoDriver drivers[] = {VideoDriver::wayland, VideoDriver::x11};
     int choice = 0;
     switch (id) {
     case optWindow:
@@ -258,6 +265,11 @@ static bool takeOption(int id, const char* value, ShowOptions& options, std::str
         return true;
     case optMute:
         options.mute = true;
+        return true;
+    case optVideoDriver:
+        if (!parseChoice("--video-driver", value, driverNames, 2, choice, problem))
+            return false;
+        options.videoDriver = drivers[choice];
         return true;
     default:
         return false;

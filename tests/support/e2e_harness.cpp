@@ -57,7 +57,11 @@ ShowProcess launchProgram(const XServer& server, const std::string& program,
         dup2(err, STDERR_FILENO);
         if (chdir(directory.c_str()) != 0)
             _exit(126);
-        setenv("DISPLAY", server.display.c_str(), 1);
+        // No X server: no DISPLAY at all, so that nothing reaches one unnoticed.
+        if (server.display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", server.display.c_str(), 1);
         for (const std::string& assignment : environment)
             putenv(const_cast<char*>(assignment.c_str()));
         std::vector<char*> argv{const_cast<char*>(path.c_str())};

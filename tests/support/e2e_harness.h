@@ -25,7 +25,8 @@ struct WindowGeometry {
 };
 
 // Starts a program (default build/vantrel) in workingDirectory (default build/),
-// in a process group of its own, with no core files. environment holds
+// in a process group of its own, with no core files, on the server's display
+// (none, DISPLAY unset, for a server without one). environment holds
 // "NAME=value" assignments, arguments the command line after the program.
 ShowProcess launchProgram(const XServer& server, const std::string& program = "",
                           const std::string& workingDirectory = "",
