@@ -202,10 +202,24 @@ static void moveFocusInTemplateOrder(GtkWindow* window, bool forward) {
     g_list_free(stops);
 }
 
-// Space and Return press the button with the focus, if one has it. Done
-// here, by the key's symbol: GTK's own key bindings find a key by its code in
-// the keymap the dialog had first, and on Wayland a keyboard that comes later
-// (or a keymap that changes) may put the key on another code.
+// Space and Return, told by the key's symbol. GTK's own key bindings find a
+// key by its code in the keymap the window had first, and on Wayland a
+// keyboard that comes later (or a keymap that changes) may put the key on
+// another code: the dialogs answer these keys themselves.
+static bool isPressKey(guint key) {
+    switch (key) {
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+    case GDK_KEY_Return:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_KP_Enter:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Space and Return press the button with the focus, if one has it.
 static gboolean pressFocusedButton(GtkWindow* window) {
     GtkWidget* focus = gtk_window_get_focus(window);
     if (GTK_IS_BUTTON(focus))
@@ -224,14 +238,8 @@ static gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer) {
         moveFocusInTemplateOrder(GTK_WINDOW(window), event->keyval != GDK_KEY_ISO_Left_Tab &&
                                                          (event->state & GDK_SHIFT_MASK) == 0);
         return TRUE;
-    case GDK_KEY_space:
-    case GDK_KEY_KP_Space:
-    case GDK_KEY_Return:
-    case GDK_KEY_ISO_Enter:
-    case GDK_KEY_KP_Enter:
-        return pressFocusedButton(GTK_WINDOW(window));
     default:
-        return FALSE;
+        return isPressKey(event->keyval) ? pressFocusedButton(GTK_WINDOW(window)) : FALSE;
     }
 }
 
@@ -313,6 +321,14 @@ static void onBoxAnswer(GtkDialog*, gint, gpointer answered) {
     *static_cast<bool*>(answered) = true;
 }
 
+// Return, Space and Escape answer the box, whatever has the focus.
+static gboolean onBoxKeyPress(GtkWidget* box, GdkEventKey* event, gpointer) {
+    if (!isPressKey(event->keyval) && event->keyval != GDK_KEY_Escape)
+        return FALSE;
+    gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    return TRUE;
+}
+
 // Wakes the loop now and then, so that a pending signal is seen.
 static gboolean wakeBoxLoop(gpointer) {
     return G_SOURCE_CONTINUE;
@@ -335,6 +351,7 @@ bool platformGtkWarningBox(const char* caption, const char* text) {
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     bool answered = false;
     g_signal_connect(box, "response", G_CALLBACK(onBoxAnswer), &answered);
+    g_signal_connect(box, "key-press-event", G_CALLBACK(onBoxKeyPress), nullptr);
     guint wake = g_timeout_add(250, wakeBoxLoop, nullptr);
     gtk_widget_show(box);
     gtk_window_present(GTK_WINDOW(box));

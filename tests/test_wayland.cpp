@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "tests/support/e2e_harness.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/presentation_check.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/wayland_session.h"
 #include "tests/support/x_display.h"
 
@@ -339,6 +341,28 @@ TEST_F(OnWayland, HiddenAndShownAgainItPlaysOnAtTheMusicsPosition) {
         EXPECT_EQ(show.exitStatus, 0) << readStderr(show);
         swayCommand(session, "workspace 1");
     }
+}
+
+// A warning box comes on the compositor as our own GTK box (no helper
+// program): a data set without its clip gives "Failed To Open The AVI
+// Stream"; Return answers it and the show plays on, full screen.
+TEST_F(OnWayland, AWarningBoxComesAndReturnAnswersIt) {
+    ScratchDir folder("no-clip");
+    std::filesystem::create_directory(folder.path() / "data");
+    for (const char* part : {"3d", "music", "overlay", "textures"})
+        std::filesystem::create_directory_symlink(binaryDir() + "/data/" + part,
+                                                  folder.path() / "data" / part);
+    launch({"--fullscreen", "--mute", "--data-dir", folder.str()});
+    FoundWindow box = waitForWaylandWindow(session, show.pid, "Error");
+    ASSERT_TRUE(box.found) << readStderr(show);
+    expectNativeClient(box.window);
+    EXPECT_NE(readStderr(show).find("Error: Failed To Open The AVI Stream"), std::string::npos)
+        << readStderr(show);
+    EXPECT_EQ(framesShown(show).frames, 0) << "the show went on before the box was answered";
+    pressWaylandKey(session, "Return");
+    ASSERT_TRUE(showWindow().found) << readStderr(show);
+    EXPECT_FALSE(waitForWaylandWindow(session, show.pid, "Error", 0).found) << "the box stayed";
+    EXPECT_TRUE(waitForFullScreen(true));
 }
 
 // Escape, F1 and the compositor's close each end the show with exit code 0,
