@@ -71,11 +71,10 @@ static bool startGtk() {
     return gtk.started;
 }
 
+// Where no video driver could start, its line has said why already.
 static void reportNoDisplay() {
     const char* driver = videoDriverInUse();
-    if (driver == nullptr)
-        std::fprintf(stderr, "vantrel: cannot show the dialog: no display to show it on\n");
-    else
+    if (driver != nullptr)
         std::fprintf(stderr, "vantrel: cannot show the dialog: GTK cannot open the %s display\n",
                      driver);
 }

@@ -1,7 +1,7 @@
 // Which of SDL's video drivers the show, its dialog and its boxes use: the one
 // forced on the command line, else those SDL_VIDEODRIVER names in turn, else
-// Wayland where a Wayland session is present (WAYLAND_DISPLAY set) and X11
-// elsewhere, with the other one after it.
+// Wayland where a Wayland session is present (WAYLAND_DISPLAY set), with X11
+// after it, and X11 alone elsewhere.
 //
 // A driver is tried by reaching its display server the way its client
 // library would (the compositor's socket, the X server's connection), before
@@ -70,9 +70,9 @@ void orderDrivers() {
         addDriversNamedBy(std::getenv("SDL_VIDEODRIVER"));
     }
     if (choice.count == 0) {
-        bool waylandSession = isSet("WAYLAND_DISPLAY");
-        addDriver(waylandSession ? waylandName : x11Name);
-        addDriver(waylandSession ? x11Name : waylandName);
+        if (isSet("WAYLAND_DISPLAY"))
+            addDriver(waylandName);
+        addDriver(x11Name);
     }
 }
 

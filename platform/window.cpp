@@ -141,7 +141,6 @@ static bool startVideo() {
             return true;
         driver = videoDriverFailed(SDL_GetError());
     }
-    std::fprintf(stderr, "vantrel: cannot start the window system: no video driver can start\n");
     return false;
 }
 

@@ -70,16 +70,16 @@ enum class WindowOutcome : uint8_t {
 
 // The window systems the show plays on, through SDL's video drivers.
 enum class VideoDriver : uint8_t {
-    automatic, // SDL_VIDEODRIVER where set, else Wayland in a Wayland session, X11 elsewhere
+    automatic, // SDL_VIDEODRIVER where set, else Wayland in a Wayland session, else X11
     wayland,
     x11,
 };
 
 // Which driver the show, its dialog and its warning boxes use; call it before
 // anything opens a window. Automatic tries the drivers SDL_VIDEODRIVER names
-// in turn, else Wayland where WAYLAND_DISPLAY is set and X11 elsewhere, then
-// the other one. A driver that cannot start is one line on standard error
-// naming it and what was tried; the next one is tried, if there is one.
+// in turn, else Wayland where WAYLAND_DISPLAY is set, then X11. A driver that
+// cannot start is one line on standard error naming it and what was tried;
+// the next one is tried, if there is one.
 void platformUseVideoDriver(VideoDriver driver);
 
 // Starts the watcher that gives the display its mode back should the process

@@ -42,8 +42,8 @@ const OptionDoc showOptionDocs[] = {
     {"loop", nullptr, "start again from the beginning after the end, for ever"},
     {"mute", nullptr, "play without sound, on the silent clock"},
     {"video-driver", "wayland|x11",
-     "the window system to play on (default: Wayland where WAYLAND_DISPLAY is set, else X11, "
-     "the other one where that cannot start)"},
+     "the window system to play on (default: Wayland where WAYLAND_DISPLAY is set, X11 "
+     "where it is not or where Wayland cannot start)"},
     {"help", nullptr, "show this help and leave"},
     {"version", nullptr, "show the version and leave"},
 };
