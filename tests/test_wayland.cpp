@@ -232,8 +232,6 @@ TEST_F(OnWayland, TheDialogComesNativelyAndItsButtonsWork) {
 
 // The held frame fills the window scaled to fit: tiled over the whole
 // output, and floating at its own 800x600, where it is the frame itself.
-// An alpha channel in the window's buffer would let sway's grey background
-// through the picture.
 TEST_F(OnWayland, TheShowsPictureIsTheCapturedFrameScaled) {
     launch(joined({"--window"}, heldThere));
     FoundWindow window = showWindow();
