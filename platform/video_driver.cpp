@@ -37,9 +37,10 @@ struct {
     bool reached = false; // the current one was reached
 } choice;
 
-bool isSet(const char* variable) {
+// The variable's value, or null where it is unset or empty.
+const char* valueOf(const char* variable) {
     const char* value = std::getenv(variable);
-    return value != nullptr && value[0] != '\0';
+    return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
 void addDriver(const std::string& name) {
@@ -66,11 +67,11 @@ void orderDrivers() {
     choice.ordered = true;
     if (choice.forcedByOption != VideoDriver::automatic) {
         addDriver(choice.forcedByOption == VideoDriver::wayland ? waylandName : x11Name);
-    } else if (isSet("SDL_VIDEODRIVER")) {
-        addDriversNamedBy(std::getenv("SDL_VIDEODRIVER"));
+    } else if (const char* named = valueOf("SDL_VIDEODRIVER")) {
+        addDriversNamedBy(named);
     }
     if (choice.count == 0) {
-        if (isSet("WAYLAND_DISPLAY"))
+        if (valueOf("WAYLAND_DISPLAY") != nullptr)
             addDriver(waylandName);
         addDriver(x11Name);
     }
@@ -79,23 +80,24 @@ void orderDrivers() {
 // The compositor's socket as libwayland finds it: WAYLAND_DISPLAY as a path,
 // or as a name (wayland-0 when unset) in XDG_RUNTIME_DIR.
 bool waylandSocketPath(std::string& path, std::string& why) {
-    const char* name = isSet("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "wayland-0";
+    const char* display = valueOf("WAYLAND_DISPLAY");
+    std::string name = display != nullptr ? display : "wayland-0";
     if (name[0] == '/') {
         path = name;
         return true;
     }
-    if (!isSet("XDG_RUNTIME_DIR")) {
-        why = std::string("no compositor socket to try for ") + name +
-              " (XDG_RUNTIME_DIR is not set)";
+    const char* runtimeDir = valueOf("XDG_RUNTIME_DIR");
+    if (runtimeDir == nullptr) {
+        why = "no compositor socket to try for " + name + " (XDG_RUNTIME_DIR is not set)";
         return false;
     }
-    path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + name;
+    path = std::string(runtimeDir) + "/" + name;
     return true;
 }
 
 bool reachCompositor(std::string& why) {
     // A socket handed over by whoever started the show is taken as it is.
-    if (isSet("WAYLAND_SOCKET"))
+    if (valueOf("WAYLAND_SOCKET") != nullptr)
         return true;
     std::string path;
     if (!waylandSocketPath(path, why))
@@ -120,13 +122,14 @@ bool reachCompositor(std::string& why) {
 }
 
 bool reachXServer(std::string& why) {
-    if (!isSet("DISPLAY")) {
+    const char* name = valueOf("DISPLAY");
+    if (name == nullptr) {
         why = "no X server to try (DISPLAY is not set)";
         return false;
     }
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(name);
     if (display == nullptr) {
-        why = std::string("no X server answers at DISPLAY=") + std::getenv("DISPLAY");
+        why = std::string("no X server answers at DISPLAY=") + name;
         return false;
     }
     XCloseDisplay(display);
