@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -320,18 +318,13 @@ TEST_F(OnWayland, HiddenAndShownAgainItPlaysOnAtTheMusicsPosition) {
             SCOPED_TRACE(cycle);
             ASSERT_TRUE(swayCommand(session, hide));
             ASSERT_FALSE(windowNow().visible);
-            FrameCount left = framesShown(show);
-            auto leftBy = std::chrono::steady_clock::now();
+            TimeAway away = leaveShow(show);
             sleepSeconds(1.5); // a person away for a moment
             ASSERT_TRUE(swayCommand(session, showAgain));
-            // The next frame may have read its time before backBy; the one
-            // after it read its time after.
-            auto backBy = std::chrono::steady_clock::now();
-            int backAt = framesShown(show).frames;
-            ASSERT_TRUE(waitForFramesAfter(show, backAt + 1, 30)) << "drawing did not go on";
-            long awayMs =
-                std::lround(std::chrono::duration<double, std::milli>(backBy - leftBy).count());
-            EXPECT_GE(framesShown(show).lastMs, left.lastMs + awayMs - 60);
+            comeBackToShow(away, show);
+            ASSERT_TRUE(waitForFramesAfter(show, away.framesBack + 1, 30))
+                << "drawing did not go on";
+            EXPECT_GE(framesShown(show).lastMs, leastTimeBack(away));
         }
         ASSERT_TRUE(swayCommand(session, hide));
         ASSERT_TRUE(swayCommand(session, criteria + "kill"));

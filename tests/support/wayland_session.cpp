@@ -120,18 +120,9 @@ std::string shellWord(const std::string& word) {
     return "'" + word + "'";
 }
 
-// Runs a shell command line; what it printed on standard output.
+// What a shell command line printed on standard output, its errors dropped.
 std::string output(const std::string& command) {
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    pclose(pipe);
-    return text;
+    return commandOutput(command + " 2>/dev/null");
 }
 
 std::string swaymsg(const WaylandSession& session, const std::string& arguments) {
