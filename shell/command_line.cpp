@@ -25,7 +25,8 @@ const OptionDoc showOptionDocs[] = {
      "and maximised, the picture scaled to fit"},
     {"fullscreen", nullptr,
      "switch the display to 800x600 at 32 bits and play over all of it, as the dialog's "
-     "FullScreen does (a window, after a warning, where the display refuses)"},
+     "FullScreen does (a window, after a warning, where the display refuses; on Wayland, "
+     "where no program switches the mode, as --fullscreen-desktop)"},
     {"fullscreen-desktop", nullptr,
      "play over the whole display at its own size and mode, the picture scaled to fit: "
      "nothing is switched"},
