@@ -1,6 +1,7 @@
-// The show's window on SDL2: the window and its GL context, the display mode,
-// the event queue turned into the show's typed events, the warning box, the
-// cursor and the off-screen context.
+// The show's window on SDL2, on the video driver chosen for it (Wayland or
+// X11): the window and its GL context, the display mode, the event queue
+// turned into the show's typed events, the warning box, the cursor and the
+// off-screen context.
 //
 // There is at most one window. A process that switched the display mode or
 // hid the cursor gets both back whichever way it leaves: the exit runs

@@ -21,5 +21,6 @@ bool videoDriverIsWayland();
 bool videoDriverIsX11();
 
 // The show's application id, by which a compositor names its windows and
-// finds its desktop file; the window and the dialogs give it.
+// finds its desktop file; the window and the dialogs give it. Written here
+// until the show's identity (its id, name and icon) has a file of its own.
 inline constexpr char showApplicationId[] = "org.vantrel.Vantrel";
