@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +44,10 @@ const char* valueOf(const char* variable) {
     return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
-void addDriver(const std::string& name) {
+// SDL takes a driver's name in any case; here it is kept in lower case.
+void addDriver(std::string name) {
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (!name.empty() && choice.count < mostDrivers)
         choice.names[choice.count++] = name;
 }
