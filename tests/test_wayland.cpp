@@ -142,10 +142,11 @@ struct OnWayland : ::testing::Test {
     // The dialog has no caption: the show's window without a title.
     FoundWindow dialogWindow() { return waitForWaylandWindow(session, show.pid, ""); }
 
-    // Tab goes to "OK", then "FullScreen", then "Exit"; Return or Space presses.
+    // Tab goes to "OK", then "FullScreen", then "Exit"; Return or Space
+    // presses. Each key is up again before the dialog goes.
     void answerDialog(const std::vector<std::string>& keys) {
         for (const std::string& key : keys)
-            pressWaylandKey(session, key);
+            tapWaylandKey(session, key);
     }
 
     std::string screenshotOf(WaylandRect rect) {
@@ -350,7 +351,7 @@ TEST_F(OnWayland, AWarningBoxComesAndReturnAnswersIt) {
     EXPECT_NE(readStderr(show).find("Error: Failed To Open The AVI Stream"), std::string::npos)
         << readStderr(show);
     EXPECT_EQ(framesShown(show).frames, 0) << "the show went on before the box was answered";
-    pressWaylandKey(session, "Return");
+    tapWaylandKey(session, "Return");
     ASSERT_TRUE(showWindow().found) << readStderr(show);
     EXPECT_FALSE(waitForWaylandWindow(session, show.pid, "Error", 0).found) << "the box stayed";
     EXPECT_TRUE(waitForFullScreen(true));

@@ -344,6 +344,10 @@ void pressWaylandKey(WaylandSession& session, const std::string& key, const std:
     typeThroughNewKeyboard(session, keys, 0.5);
 }
 
+void tapWaylandKey(WaylandSession& session, const std::string& key) {
+    typeThroughNewKeyboard(session, "-k " + shellWord(key), 0.2);
+}
+
 bool holdWaylandKeyUntilExit(WaylandSession& session, ShowProcess& process, const std::string& key,
                              double timeoutSeconds) {
     pid_t holder =

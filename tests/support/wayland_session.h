@@ -82,9 +82,12 @@ WaylandRect waylandOutputRect(const WaylandSession& session);
 // virtual keyboard that then stays on the seat in place of the last one, so
 // that the seat always has a keyboard in use. pressWaylandKey holds the key
 // 0.3 s, long enough for a frame to see it; with a modifier ("alt") it is
-// held around the key.
+// held around the key. tapWaylandKey lets it go at once: a key that closes a
+// window is then up before another window takes the keyboard (SDL 2.26 can
+// lose its keymap to a virtual keyboard's key held over the change).
 void pressWaylandKey(WaylandSession& session, const std::string& key,
                      const std::string& modifier = "");
+void tapWaylandKey(WaylandSession& session, const std::string& key);
 // Holds the key down until the process ends or the timeout passes; true when it ended.
 bool holdWaylandKeyUntilExit(WaylandSession& session, ShowProcess& process, const std::string& key,
                              double timeoutSeconds = 20);
