@@ -1,18 +1,22 @@
 // Modal dialogs on GTK 3: builds a dialog from a GtkBuilder template in the
 // program's resources, turns its dialog units into pixels, and hands clicks
 // to the dialog's button handler; and the warning box that the window's
-// platformWarningBox shows.
+// platformWarningBox shows. GTK runs on the window system the show's window
+// uses: natively on Wayland, on X11 otherwise.
 //
 // GTK starts without touching the process locale, so that numbers read the
 // same under every locale ("1.5" is one and a half, never one).
 #include "platform/dialog.h"
+#include "platform/window_identity.h"
 #include "platform/window_internal.h"
 
+#include <gdk/gdkwayland.h>
 #include <gtk/gtk.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 // Made by glib-compile-resources from resources/startup_dialog.gresource.xml.
@@ -42,9 +46,21 @@ static struct {
 // ---------------------------------------------------------------------------
 // Start
 
+// GTK runs on the window system the show's window uses, Wayland natively.
+static void useShowsWindowSystem(const char* driver) {
+    if (std::strcmp(driver, "wayland") == 0 || std::strcmp(driver, "x11") == 0)
+        gdk_set_allowed_backends(driver);
+    // The compositor names the dialog's window by the show's application id.
+    g_set_prgname(applicationId());
+}
+
 static bool startGtk() {
     if (!gtk.tried) {
         gtk.tried = true;
+        const char* driver = videoDriverInUse();
+        if (driver == nullptr)
+            return false;
+        useShowsWindowSystem(driver);
         // Left to itself GTK sets the process locale from the environment, and
         // under a locale with a decimal comma every "1.5" the program reads
         // with the C library would read as 1.
@@ -56,13 +72,12 @@ static bool startGtk() {
     return gtk.started;
 }
 
+// Where no video driver could start, its line has said why already.
 static void reportNoDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0')
-        std::fprintf(stderr, "vantrel: cannot show the dialog: no display (DISPLAY is not set)\n");
-    else
-        std::fprintf(stderr, "vantrel: cannot show the dialog: cannot open the display %s\n",
-                     display);
+    const char* driver = videoDriverInUse();
+    if (driver != nullptr)
+        std::fprintf(stderr, "vantrel: cannot show the dialog: GTK cannot open the %s display\n",
+                     driver);
 }
 
 static std::string templatePath(const char* name, const char* extension) {
@@ -187,6 +202,31 @@ static void moveFocusInTemplateOrder(GtkWindow* window, bool forward) {
     g_list_free(stops);
 }
 
+// Space and Return, told by the key's symbol. GTK's own key bindings find a
+// key by its code in the keymap the window had first, and on Wayland a
+// keyboard that comes later (or a keymap that changes) may put the key on
+// another code: the dialogs answer these keys themselves.
+static bool isPressKey(guint key) {
+    switch (key) {
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+    case GDK_KEY_Return:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_KP_Enter:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Space and Return press the button with the focus, if one has it.
+static gboolean pressFocusedButton(GtkWindow* window) {
+    GtkWidget* focus = gtk_window_get_focus(window);
+    if (GTK_IS_BUTTON(focus))
+        gtk_widget_activate(focus);
+    return TRUE;
+}
+
 // Escape and the window manager's close change nothing: only a button ends the dialog.
 static gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer) {
     switch (event->keyval) {
@@ -199,7 +239,7 @@ static gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer) {
                                                          (event->state & GDK_SHIFT_MASK) == 0);
         return TRUE;
     default:
-        return FALSE;
+        return isPressKey(event->keyval) ? pressFocusedButton(GTK_WINDOW(window)) : FALSE;
     }
 }
 
@@ -220,8 +260,21 @@ static void connectControls(PlatformDialog* dialog) {
 // ---------------------------------------------------------------------------
 // Running
 
+// A compositor that draws title bars itself (sway, KDE) would give an
+// undecorated window one on Wayland unless told that the window decorates
+// itself, here with nothing.
+static void keepUndecorated(GtkWindow* window) {
+    if (gtk_window_get_decorated(window))
+        return;
+    gtk_widget_realize(GTK_WIDGET(window));
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    if (GDK_IS_WAYLAND_WINDOW(surface))
+        gdk_wayland_window_announce_csd(surface);
+}
+
 // Showing a window focuses its first control; the dialog starts with none.
 static void showDialog(PlatformDialog* dialog) {
+    keepUndecorated(dialog->window);
     gtk_widget_show_all(GTK_WIDGET(dialog->window));
     gtk_window_set_focus(dialog->window, nullptr);
 }
@@ -268,6 +321,14 @@ static void onBoxAnswer(GtkDialog*, gint, gpointer answered) {
     *static_cast<bool*>(answered) = true;
 }
 
+// Return, Space and Escape answer the box, whatever has the focus.
+static gboolean onBoxKeyPress(GtkWidget* box, GdkEventKey* event, gpointer) {
+    if (!isPressKey(event->keyval) && event->keyval != GDK_KEY_Escape)
+        return FALSE;
+    gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    return TRUE;
+}
+
 // Wakes the loop now and then, so that a pending signal is seen.
 static gboolean wakeBoxLoop(gpointer) {
     return G_SOURCE_CONTINUE;
@@ -290,6 +351,7 @@ bool platformGtkWarningBox(const char* caption, const char* text) {
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     bool answered = false;
     g_signal_connect(box, "response", G_CALLBACK(onBoxAnswer), &answered);
+    g_signal_connect(box, "key-press-event", G_CALLBACK(onBoxKeyPress), nullptr);
     guint wake = g_timeout_add(250, wakeBoxLoop, nullptr);
     gtk_widget_show(box);
     gtk_window_present(GTK_WINDOW(box));

@@ -17,6 +17,7 @@
 // comes back when the window goes with the process.
 #include "platform/display_guard_internal.h"
 #include "platform/window.h"
+#include "platform/window_internal.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -198,7 +199,8 @@ bool ask(char request, int timeoutMs) {
 } // namespace
 
 void platformGuardDisplayMode() {
-    if (guard.socket >= 0)
+    // Only an X server lets the show switch the mode, and so needs it back.
+    if (guard.socket >= 0 || !videoDriverIsX11())
         return;
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)

@@ -1,6 +1,7 @@
-// The show's window on SDL2: the window and its GL context, the display mode,
-// the event queue turned into the show's typed events, the warning box, the
-// cursor and the off-screen context.
+// The show's window on SDL2, on the video driver chosen for it (Wayland or
+// X11): the window and its GL context, the display mode, the event queue
+// turned into the show's typed events, the warning box, the cursor and the
+// off-screen context.
 //
 // There is at most one window. A process that switched the display mode or
 // hid the cursor gets both back whichever way it leaves: the exit runs
@@ -26,6 +27,7 @@
 
 static struct {
     bool started;
+    bool startFailed; // told once: no driver can start
     bool stopHookRegistered;
     bool warningsToStderrOnly;
     SDL_Window* window;
@@ -124,21 +126,31 @@ static void watchSignal(int signal) {
     sigaction(signal, &action, nullptr);
 }
 
+// The chosen driver, then each one after it that can be reached, until SDL
+// starts on one. SDL's own off-screen or dummy drivers are never fallen back
+// on: they would run the show where nobody sees it.
+static bool startVideo() {
+    const char* driver = videoDriverInUse();
+    while (driver != nullptr) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0)
+            return true;
+        driver = videoDriverFailed(SDL_GetError());
+    }
+    return false;
+}
+
 bool platformStartWindowSystem() {
     if (ws.started)
         return true;
-    // The show needs a real window: never fall back to SDL's off-screen or
-    // dummy drivers, which would run it where nobody sees it.
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* x11 = std::getenv("DISPLAY");
-    bool waylandOnly =
-        wayland != nullptr && wayland[0] != '\0' && (x11 == nullptr || x11[0] == '\0');
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandOnly ? "wayland" : "x11");
+    if (ws.startFailed)
+        return false;
+    // The compositor and the desktop file know the show by its application id.
+    nameApplication();
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    nameApplication();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "vantrel: cannot start the window system: %s\n", SDL_GetError());
+    if (!startVideo()) {
+        ws.startFailed = true;
         return false;
     }
     ws.started = true;
@@ -171,6 +183,8 @@ int platformDisplayCount() {
 bool platformFindDisplayMode(int display, int width, int height, int bitsPerPixel) {
     if (!platformStartWindowSystem())
         return false;
+    if (videoDriverIsWayland())
+        return true;
     int count = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
@@ -245,7 +259,12 @@ static SDL_GLContext createCurrentContext(SDL_Window* window) {
         return nullptr;
     }
     // The buffer swap is the only pacing: wait for the display where it can.
-    if (SDL_GL_SetSwapInterval(1) != 0)
+    // Not on Wayland: a compositor stops answering a surface it does not show
+    // (minimised, on another workspace), and a swap that waits for it would
+    // hold the loop, keys and close requests included, for as long as the
+    // window is hidden. There every frame goes to the compositor at once, and
+    // it shows the latest whole one.
+    if (videoDriverIsWayland() || SDL_GL_SetSwapInterval(1) != 0)
         SDL_GL_SetSwapInterval(0);
     return context;
 }
@@ -286,9 +305,18 @@ static void closeWindow() {
     ws.context = nullptr;
 }
 
-WindowOutcome platformOpenWindow(const WindowRequest& request) {
+// On Wayland no program may switch the display's mode: full screen there is
+// the output at its own size, the frame scaled, as the desktop's.
+static WindowRequest withoutModeSwitch(WindowRequest request) {
+    if (request.mode == WindowMode::fullscreen && videoDriverIsWayland())
+        request.mode = WindowMode::desktop;
+    return request;
+}
+
+WindowOutcome platformOpenWindow(const WindowRequest& asked) {
     if (!ws.started || ws.window != nullptr)
         return WindowOutcome::failed;
+    WindowRequest request = withoutModeSwitch(asked);
     bool fullscreen = request.mode == WindowMode::fullscreen && ws.modeFound;
     // The watcher notes the display's own mode before anything switches it.
     if (fullscreen)
@@ -533,10 +561,10 @@ void platformWarningBox(const char* text) {
     std::fflush(stderr);
     if (ws.warningsToStderrOnly)
         return;
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0')
+    if (videoDriverInUse() == nullptr)
         return;
-    if (!platformGtkWarningBox(caption, text))
+    // SDL's own box on Wayland is a helper program that may not be there.
+    if (!platformGtkWarningBox(caption, text) && videoDriverIsX11())
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, nullptr);
     // The box took the focus from a full-screen show, which a window manager
     // then minimised: it comes back.

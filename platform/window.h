@@ -68,14 +68,29 @@ enum class WindowOutcome : uint8_t {
                  // window showed: nothing left open, the display in its own mode
 };
 
+// The window systems the show plays on, through SDL's video drivers.
+enum class VideoDriver : uint8_t {
+    automatic, // SDL_VIDEODRIVER where set, else Wayland in a Wayland session, else X11
+    wayland,
+    x11,
+};
+
+// Which driver the show, its dialog and its warning boxes use; call it before
+// anything opens a window. Automatic tries the drivers SDL_VIDEODRIVER names
+// in turn, else Wayland where WAYLAND_DISPLAY is set, then X11. A driver that
+// cannot start is one line on standard error naming it and what was tried;
+// the next one is tried, if there is one.
+void platformUseVideoDriver(VideoDriver driver);
+
 // Starts the watcher that gives the display its mode back should the process
 // die without doing it (SIGKILL included). Call it first thing, while the
 // process has one thread; without it a process killed outright leaves the
-// display as it was switched.
+// display as it was switched. On Wayland, where no program can switch the
+// display's mode, there is nothing to guard and no watcher starts.
 void platformGuardDisplayMode();
 
-// Connects to the display. False, after a line on standard error, when no
-// display can be had.
+// Connects to the display through the chosen video driver. False, after a
+// line on standard error for each driver tried, when no display can be had.
 bool platformStartWindowSystem();
 // Finishes queued drawing, closes the window and gives back the display mode
 // and the cursor. Safe to call more than once.
@@ -85,7 +100,9 @@ void platformStopWindowSystem();
 int platformDisplayCount();
 
 // True when the display lists width x height at bitsPerPixel among its modes;
-// the full-screen window then tries to switch to it when it shows.
+// the full-screen window then tries to switch to it when it shows. Always
+// true on Wayland, where nothing is switched: full screen there covers the
+// output at its own size, as the desktop's full screen does.
 bool platformFindDisplayMode(int display, int width, int height, int bitsPerPixel);
 
 // Opens the window at the screen's top-left corner with a double-buffered

@@ -17,6 +17,10 @@
 extern const uint8_t windowIconPng[];
 extern const size_t windowIconPngSize;
 
+const char* applicationId() {
+    return VANTREL_APP_ID;
+}
+
 void nameApplication() {
     setenv("SDL_VIDEO_X11_WMCLASS", VANTREL_APP_ID, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", VANTREL_APP_ID, 0);

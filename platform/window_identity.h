@@ -5,6 +5,8 @@
 
 struct SDL_Window;
 
+// The application id, as the build names it.
+const char* applicationId();
 // Before SDL starts its video: the application id as the window class,
 // unless the environment already names one.
 void nameApplication();

@@ -17,3 +17,12 @@ bool platformGtkWarningBox(const char* caption, const char* text);
 // more, and closing the window system through the dead connection would
 // wait for ever.
 void platformEndOnLostDisplay();
+
+// The video driver in use, chosen and reached once (see platformUseVideoDriver):
+// "wayland", "x11" or another SDL_VIDEODRIVER names; null when none can start.
+const char* videoDriverInUse();
+// SDL could not start the driver in use: one line with why, then the next
+// driver that can be reached, or null.
+const char* videoDriverFailed(const char* why);
+bool videoDriverIsWayland();
+bool videoDriverIsX11();

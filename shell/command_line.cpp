@@ -25,7 +25,8 @@ const OptionDoc showOptionDocs[] = {
      "and maximised, the picture scaled to fit"},
     {"fullscreen", nullptr,
      "switch the display to 800x600 at 32 bits and play over all of it, as the dialog's "
-     "FullScreen does (a window, after a warning, where the display refuses)"},
+     "FullScreen does (a window, after a warning, where the display refuses; on Wayland, "
+     "where no program switches the mode, as --fullscreen-desktop)"},
     {"fullscreen-desktop", nullptr,
      "play over the whole display at its own size and mode, the picture scaled to fit: "
      "nothing is switched"},
@@ -41,6 +42,9 @@ const OptionDoc showOptionDocs[] = {
     {"paused", nullptr, "hold the first frame, the music not yet playing, until Space"},
     {"loop", nullptr, "start again from the beginning after the end, for ever"},
     {"mute", nullptr, "play without sound, on the silent clock"},
+    {"video-driver", "wayland|x11",
+     "the window system to play on (default: Wayland where WAYLAND_DISPLAY is set, X11 "
+     "where it is not or where Wayland cannot start)"},
     {"help", nullptr, "show this help and leave"},
     {"version", nullptr, "show the version and leave"},
 };
@@ -75,6 +79,7 @@ enum OptionId : int {
     optPaused,
     optLoop,
     optMute,
+    optVideoDriver,
     optHelp,
     optVersion,
 };
@@ -91,6 +96,7 @@ static const struct option longOptions[] = {
     {"paused", no_argument, nullptr, optPaused},
     {"loop", no_argument, nullptr, optLoop},
     {"mute", no_argument, nullptr, optMute},
+    {"video-driver", required_argument, nullptr, optVideoDriver},
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
     {nullptr, 0, nullptr, 0},
@@ -230,6 +236,8 @@ static bool parseDisplay(const char* text, int32_t& display, std::string& proble
 static bool takeOption(int id, const char* value, ShowOptions& options, std::string& problem) {
     static const char* const scaleNames[] = {"fit", "integer"};
     static const char* const filterNames[] = {"linear", "nearest", "sharp"};
+    static const char* const driverNames[] = {"wayland", "x11"};
+    static const VideoDriver drivers[] = {VideoDriver::wayland, VideoDriver::x11};
     int choice = 0;
     switch (id) {
     case optWindow:
@@ -275,6 +283,11 @@ static bool takeOption(int id, const char* value, ShowOptions& options, std::str
         return true;
     case optMute:
         options.mute = true;
+        return true;
+    case optVideoDriver:
+        if (!parseChoice("--video-driver", value, driverNames, 2, choice, problem))
+            return false;
+        options.videoDriver = drivers[choice];
         return true;
     default:
         return false;

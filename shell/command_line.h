@@ -27,6 +27,7 @@ struct ShowOptions {
     bool loop = false;   // from the start again after the end
     bool mute = false;   // the silent clock, no sound device
     bool paused = false; // held on the first frame until Space
+    VideoDriver videoDriver = VideoDriver::automatic;
 };
 
 enum class CommandLineOutcome : uint8_t {

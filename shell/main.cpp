@@ -245,6 +245,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     if (!readCommandLine(argc, argv, options, exitCode))
         return exitCode;
+    platformUseVideoDriver(options.videoDriver);
     // First, while the process has one thread: the watcher that gives the
     // display its mode back should the process be killed outright.
     platformGuardDisplayMode();

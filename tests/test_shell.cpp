@@ -2,8 +2,6 @@
 // driven with real key presses and window-manager messages.
 #include <signal.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -398,25 +396,17 @@ TEST_F(FullScreenEndToEnd, LosingTheFocusGivesTheDesktopItsModeAndComingBackIsFu
             activateWindow(server.display, other.window);
             EXPECT_TRUE(waitForMode("1024x768", 10)) << "still at " << screenMode(server.display);
             EXPECT_FALSE(cursorHiddenAt(server.display, 400, 300));
-            // The last frame before leaving was drawn before leftBy.
-            FrameCount left = framesShown(show);
-            auto leftBy = std::chrono::steady_clock::now();
+            TimeAway away = leaveShow(show);
             sleepSeconds(1.0);
 
             activateWindow(server.display, window);
             EXPECT_TRUE(waitForMode("800x600", 10)) << "back at " << screenMode(server.display);
-            // The next frame may have read its time before backBy and been
-            // traced after; the one after it read its time after backBy.
-            auto backBy = std::chrono::steady_clock::now();
-            int backAt = framesShown(show).frames;
-            EXPECT_TRUE(waitForFramesAfter(show, backAt + 1, 30)) << "drawing did not resume";
-            long awayMs =
-                std::lround(std::chrono::duration<double, std::milli>(backBy - leftBy).count());
+            comeBackToShow(away, show);
+            EXPECT_TRUE(waitForFramesAfter(show, away.framesBack + 1, 30))
+                << "drawing did not resume";
             // The music played on while the show was away: no frame went back
-            // to where the show was left, and the show is at least the time
-            // away further on, less 60 ms for a sound device's clock, which
-            // takes up a difference of up to 50 ms gently.
-            EXPECT_GE(framesShown(show).lastMs, left.lastMs + awayMs - 60);
+            // to where the show was left.
+            EXPECT_GE(framesShown(show).lastMs, leastTimeBack(away));
             expectFullScreen(window);
             sleepSeconds(1.0);
         }

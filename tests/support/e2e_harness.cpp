@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +58,11 @@ ShowProcess launchProgram(const XServer& server, const std::string& program,
         dup2(err, STDERR_FILENO);
         if (chdir(directory.c_str()) != 0)
             _exit(126);
-        setenv("DISPLAY", server.display.c_str(), 1);
+        // No X server: no DISPLAY at all, so that nothing reaches one unnoticed.
+        if (server.display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", server.display.c_str(), 1);
         for (const std::string& assignment : environment)
             putenv(const_cast<char*>(assignment.c_str()));
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
@@ -125,9 +130,8 @@ std::string readStderr(const ShowProcess& process) {
     return readFile(process.stderrPath);
 }
 
-std::string runOnDisplay(const std::string& display, const std::string& command) {
-    std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
-    FILE* pipe = popen(full.c_str(), "r");
+std::string commandOutput(const std::string& commandLine) {
+    FILE* pipe = popen(commandLine.c_str(), "r");
     if (pipe == nullptr)
         return "";
     std::string output;
@@ -137,6 +141,10 @@ std::string runOnDisplay(const std::string& display, const std::string& command)
         output.append(buffer, n);
     pclose(pipe);
     return output;
+}
+
+std::string runOnDisplay(const std::string& display, const std::string& command) {
+    return commandOutput("DISPLAY=" + display + " " + command + " 2>/dev/null");
 }
 
 std::vector<std::string> listWindows(const std::string& display, const std::string& title) {
@@ -466,6 +474,23 @@ bool waitForNoFrames(const ShowProcess& process, double quietSeconds, double tim
             return true;
     }
     return false;
+}
+
+TimeAway leaveShow(const ShowProcess& process) {
+    TimeAway away;
+    away.left = framesShown(process);
+    away.leftBy = std::chrono::steady_clock::now();
+    return away;
+}
+
+void comeBackToShow(TimeAway& away, const ShowProcess& process) {
+    away.backBy = std::chrono::steady_clock::now();
+    away.framesBack = framesShown(process).frames;
+}
+
+long leastTimeBack(const TimeAway& away) {
+    double awayMs = std::chrono::duration<double, std::milli>(away.backBy - away.leftBy).count();
+    return away.left.lastMs + std::lround(awayMs) - 60;
 }
 
 std::string startWindowedShow(const XServer& server, ShowProcess& process,

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ struct WindowGeometry {
 };
 
 // Starts a program (default build/vantrel) in workingDirectory (default build/),
-// in a process group of its own, with no core files. environment holds
+// in a process group of its own, with no core files, on the server's display
+// (none, DISPLAY unset, for a server without one). environment holds
 // "NAME=value" assignments, arguments the command line after the program.
 ShowProcess launchProgram(const XServer& server, const std::string& program = "",
                           const std::string& workingDirectory = "",
@@ -39,6 +41,8 @@ void killProgram(ShowProcess& process);
 std::string readStdout(const ShowProcess& process);
 std::string readStderr(const ShowProcess& process);
 
+// Runs a shell command line; returns what it printed on standard output.
+std::string commandOutput(const std::string& commandLine);
 // Runs a shell command with DISPLAY set; returns what it printed.
 std::string runOnDisplay(const std::string& display, const std::string& command);
 
@@ -152,6 +156,22 @@ bool waitForFramesAfter(const ShowProcess& process, int frames, double timeoutSe
 // Waits until no frame has come for quietSeconds; false when frames still come
 // at the timeout.
 bool waitForNoFrames(const ShowProcess& process, double quietSeconds, double timeoutSeconds = 30);
+
+// A show left for a while (minimised, hidden, another window in front) and
+// come back to: the music plays on meanwhile.
+struct TimeAway {
+    FrameCount left; // the last frame before leaving was drawn before leftBy
+    std::chrono::steady_clock::time_point leftBy;
+    std::chrono::steady_clock::time_point backBy;
+    int framesBack = 0; // frames traced by backBy
+};
+TimeAway leaveShow(const ShowProcess& process);
+// Notes the return; the frame after the next one read its time after it.
+void comeBackToShow(TimeAway& away, const ShowProcess& process);
+// The least time a frame drawn after coming back may show: where it was left
+// and the time away further on, less 60 ms for a sound device's clock, which
+// takes up a difference of up to 50 ms gently.
+long leastTimeBack(const TimeAway& away);
 
 std::string binaryDir();
 void sleepSeconds(double seconds);
