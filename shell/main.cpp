@@ -6,6 +6,7 @@
 // event is waiting: into the show's own frame buffer, then scaled to fit the
 // window. Every way the show ends comes back here, and the process ends in
 // main alone.
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +50,7 @@ static void traceFrame() {
     static long frames = 0;
     if (!tracing)
         return;
-    long ms = static_cast<long>(musicClock().demoTime * 1000.0f + 0.5f);
+    long ms = std::lround(musicClock().demoTime * 1000.0);
     std::fprintf(stderr, "vantrel: frame %ld at %ld ms\n", ++frames, ms);
 }
 

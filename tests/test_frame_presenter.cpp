@@ -49,9 +49,9 @@ Picture testFrame() {
     Picture frame{showFrameSize.width, showFrameSize.height, {}};
     for (int y = 0; y < frame.height; ++y) {
         for (int x = 0; x < frame.width; ++x) {
-            frame.rgb.push_back(static_cast<uint8_t>(x * 255 / (frame.width - 1)));
+            frame.rgb.push_back(static_cast<uint8_t>(x * 255 / (showFrameSize.width - 1)));
             frame.rgb.push_back(((x / 8 + y / 8) % 2) != 0 ? 230 : 20);
-            frame.rgb.push_back(static_cast<uint8_t>(y * 255 / (frame.height - 1)));
+            frame.rgb.push_back(static_cast<uint8_t>(y * 255 / (showFrameSize.height - 1)));
         }
     }
     return frame;

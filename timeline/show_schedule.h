@@ -34,22 +34,22 @@ struct SceneGlow {
 };
 
 struct ScheduledScene {
-    SceneId scene;
     const char* name; // as the benchmarks print it
     float start, end;
     SceneGlow glow;
+    SceneId scene;
 };
 
 // In the order the director tests them. The credits' window runs past the
 // end of the show, which comes first.
 inline constexpr ScheduledScene showSchedule[] = {
-    {SceneId::openingField, "opening-field", 0, 44, {{2, 1, 2, 1}, noBand}},
-    {SceneId::titleCards, "title-cards", 44, 46, {{1, 1, 1, 1}, noBand}},
-    {SceneId::spikeScene, "spike-scene", 46, 57, {{3, 0, 3, 0.8f}, 2}},
-    {SceneId::videoScreen, "video", 57, 94, {{1, 1, 2, 0.7f}, 2}},
-    {SceneId::orbitScene, "orbit-scene", 94, 123, {{2, 1, 2, 1.0f}, 2}},
-    {SceneId::greetingField, "greeting-field", 123, 163, {{1, 1, 2, 0.8f}, noBand}},
-    {SceneId::credits, "credits", 163, 182, {{1, 1, 2, 0.8f}, noBand}},
+    {"opening-field", 0, 44, {{2, 1, 2, 1}, noBand}, SceneId::openingField},
+    {"title-cards", 44, 46, {{1, 1, 1, 1}, noBand}, SceneId::titleCards},
+    {"spike-scene", 46, 57, {{3, 0, 3, 0.8f}, 2}, SceneId::spikeScene},
+    {"video", 57, 94, {{1, 1, 2, 0.7f}, 2}, SceneId::videoScreen},
+    {"orbit-scene", 94, 123, {{2, 1, 2, 1.0f}, 2}, SceneId::orbitScene},
+    {"greeting-field", 123, 163, {{1, 1, 2, 0.8f}, noBand}, SceneId::greetingField},
+    {"credits", 163, 182, {{1, 1, 2, 0.8f}, noBand}, SceneId::credits},
 };
 inline constexpr int scheduledSceneCount = sizeof showSchedule / sizeof showSchedule[0];
 
