@@ -34,8 +34,12 @@ static struct {
     SDL_GLContext context;
     bool modeFound;
     SDL_DisplayMode foundMode;
-    bool fullScreenWanted;     // the window is full screen while it has the focus
-    bool desktopFullScreen;    // over the display in its own mode
+    bool fullScreenWanted;  // the window is full screen while it has the focus
+    bool desktopFullScreen; // over the display in its own mode
+    // Without a window manager on X nobody sizes a full-screen window: the
+    // window covers the display itself, borderless, and this is where it was.
+    bool coversDisplayItself;
+    SDL_Rect windowedBounds;
     bool cursorHiddenByToggle; // hidden for the desktop's full screen
     bool cursorHidden;         // as the show asked
     volatile sig_atomic_t pendingSignal;
@@ -225,8 +229,16 @@ static SDL_Rect displayBounds(int display) {
     return bounds;
 }
 
+// The desktop's full screen that the window must make itself.
+static bool coversDisplayItself(WindowMode mode) {
+    return mode == WindowMode::desktop && videoDriverIsX11() && !windowManagerRuns();
+}
+
 static SDL_Window* createWindow(const WindowRequest& request) {
     uint32_t flags = windowFlags(request.mode);
+    bool itself = coversDisplayItself(request.mode);
+    if (itself)
+        flags = windowFlags(WindowMode::window) | SDL_WINDOW_BORDERLESS;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -236,8 +248,9 @@ static SDL_Window* createWindow(const WindowRequest& request) {
     // No alpha at all: a compositor would show through a frame buffer with some.
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     SDL_Rect bounds = displayBounds(request.display);
-    SDL_Window* window =
-        SDL_CreateWindow(request.title, bounds.x, bounds.y, request.width, request.height, flags);
+    int width = itself ? bounds.w : request.width;
+    int height = itself ? bounds.h : request.height;
+    SDL_Window* window = SDL_CreateWindow(request.title, bounds.x, bounds.y, width, height, flags);
     if (window == nullptr) {
         std::fprintf(stderr, "vantrel: cannot create the window: %s\n", SDL_GetError());
         return nullptr;
@@ -343,6 +356,8 @@ WindowOutcome platformOpenWindow(const WindowRequest& asked) {
     }
     ws.fullScreenWanted = fullscreen;
     ws.desktopFullScreen = request.mode == WindowMode::desktop;
+    ws.coversDisplayItself = coversDisplayItself(request.mode);
+    ws.windowedBounds = SDL_Rect{0, 0, request.width, request.height};
     return WindowOutcome::opened;
 }
 
@@ -363,11 +378,31 @@ bool platformFullScreen() {
 
 // Full screen of either kind back to the window as it was (SDL gives the
 // display its own mode back), or the window to the desktop's full screen.
+static void coverDisplay() {
+    SDL_GetWindowPosition(ws.window, &ws.windowedBounds.x, &ws.windowedBounds.y);
+    SDL_GetWindowSize(ws.window, &ws.windowedBounds.w, &ws.windowedBounds.h);
+    SDL_Rect bounds = displayBounds(SDL_GetWindowDisplayIndex(ws.window));
+    SDL_SetWindowBordered(ws.window, SDL_FALSE);
+    SDL_SetWindowPosition(ws.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(ws.window, bounds.w, bounds.h);
+    ws.coversDisplayItself = true;
+}
+
+static void uncoverDisplay() {
+    SDL_SetWindowBordered(ws.window, SDL_TRUE);
+    SDL_SetWindowSize(ws.window, ws.windowedBounds.w, ws.windowedBounds.h);
+    SDL_SetWindowPosition(ws.window, ws.windowedBounds.x, ws.windowedBounds.y);
+    ws.coversDisplayItself = false;
+}
+
 void platformToggleDesktopFullScreen() {
     if (ws.window == nullptr)
         return;
     if (platformFullScreen()) {
-        SDL_SetWindowFullscreen(ws.window, 0);
+        if (ws.coversDisplayItself)
+            uncoverDisplay();
+        else
+            SDL_SetWindowFullscreen(ws.window, 0);
         ws.fullScreenWanted = false;
         ws.desktopFullScreen = false;
         if (ws.cursorHiddenByToggle || ws.cursorHidden)
@@ -375,7 +410,10 @@ void platformToggleDesktopFullScreen() {
         ws.cursorHiddenByToggle = false;
         ws.cursorHidden = false;
     } else {
-        SDL_SetWindowFullscreen(ws.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (coversDisplayItself(WindowMode::desktop))
+            coverDisplay();
+        else
+            SDL_SetWindowFullscreen(ws.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         ws.desktopFullScreen = true;
         ws.cursorHiddenByToggle = true;
         SDL_ShowCursor(SDL_DISABLE);

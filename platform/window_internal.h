@@ -26,3 +26,8 @@ const char* videoDriverInUse();
 const char* videoDriverFailed(const char* why);
 bool videoDriverIsWayland();
 bool videoDriverIsX11();
+
+// True where a window manager runs on the X display: only one sizes a window
+// that asks for the desktop's full screen, which the window does itself
+// where none runs.
+bool windowManagerRuns();

@@ -181,14 +181,17 @@ TEST_F(Player, AMaximisedWindowRefitsTheFrame) {
 
 // The desktop's full screen covers the display in its own mode with the
 // frame scaled: bars at the sides on a wide screen, above and below on a
-// 5:4 one; the screen's mode is never touched.
+// 5:4 one; the screen's mode is never touched. Where no window manager runs
+// (a kiosk), the window covers the display itself.
 TEST_F(Player, DesktopFullScreenScalesTheFrameAndLeavesTheModeAlone) {
     struct Case {
         int width, height;
-    } cases[] = {{1920, 1080}, {1280, 1024}};
+        bool withManager;
+    } cases[] = {{1920, 1080, true}, {1280, 1024, true}, {1280, 1024, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        startServer(c.width, c.height, true);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                     (c.withManager ? " under a window manager" : " without one"));
+        startServer(c.width, c.height, c.withManager);
         std::string mode = screenMode(server.display);
         ScreenWatch watch = watchScreen(server.display);
         std::string window = launch(heldShow({"--fullscreen-desktop"}));
