@@ -13,8 +13,7 @@ enum class RecordingContainer { mp4, matroska };
 
 struct RecordingFormat {
     RecordingContainer container;
-    int pictureWidth, pictureHeight;    // the pictures handed in
-    int width, height;                  // the stored frame; both even
+    int width, height;                  // of the pictures, as stored; both even
     int rateNumerator, rateDenominator; // pictures per second, as a fraction
     int soundRate;                      // sound frames (left and right) per second
 };
@@ -24,11 +23,10 @@ struct RecordingFormat {
 // format cannot be recorded here or nothing can be created beside path.
 Recording* platformStartRecording(const char* path, const RecordingFormat& format);
 
-// Adds the next picture: pictureWidth x pictureHeight pixels of 3 bytes, red
-// first, packed, top row first. It is scaled (Lanczos) to the largest size
-// that fits the frame with its shape kept, and centred between black bars.
-// The picture is copied at once; it waits only while several are still being
-// encoded. False once the recording has failed.
+// Adds the next picture: width x height pixels of 3 bytes, red first,
+// packed, top row first, at the size it is stored (the caller has scaled it
+// and added any bars). The picture is copied at once; it waits only while
+// several are still being encoded. False once the recording has failed.
 bool platformRecordPicture(Recording* recording, const uint8_t* rgb);
 
 // Adds the next frames of sound, 16-bit, left and right interleaved. The

@@ -89,13 +89,45 @@ bool startOffscreenShow(OffscreenShow& show, const OffscreenShowDesc& desc) {
     return openOffscreenContext(show, desc.frame) && loadShow(show, desc);
 }
 
+bool resizeShowFrame(OffscreenShow& show, FrameSize frame) {
+    if (!openShowFrame(frame))
+        return false;
+    show.frame = frame;
+    show.ownFrame = true;
+    reshapeViewport(frame.width, frame.height);
+    return true;
+}
+
+bool presentShowInto(OffscreenShow& show, FrameSize picture, Presentation how) {
+    show.presentation = how;
+    bool opened = openPictureFrame(show.picture, picture);
+    if (show.ownFrame)
+        bindShowFrame();
+    return opened;
+}
+
+FrameSize showPictureSize(const OffscreenShow& show) {
+    return show.picture.framebuffer != 0 ? show.picture.size : show.frame;
+}
+
+// The frame drawn, then its picture presented when there is one; the
+// picture's frame buffer stays bound for reading.
+static bool drawAndPresent(OffscreenShow& show) {
+    if (show.ownFrame)
+        bindShowFrame();
+    bool goesOn = demoDraw(show.frame);
+    if (show.picture.framebuffer != 0)
+        presentShowFrame(show.picture.framebuffer, show.picture.size, show.presentation);
+    return goesOn;
+}
+
 bool drawShowAt(OffscreenShow& show, int32_t ms) {
     setManualMusicTime(ms);
-    return demoDraw(show.frame);
+    return drawAndPresent(show);
 }
 
 bool drawShowOnMusicClock(OffscreenShow& show) {
-    return demoDraw(show.frame);
+    return drawAndPresent(show);
 }
 
 // glReadPixels gives the bottom row first.
@@ -108,6 +140,10 @@ std::vector<uint8_t> readFrameRgb(FrameSize frame) {
     for (int y = 0; y < frame.height; ++y)
         std::memcpy(&topDown[y * row], &bottomUp[(frame.height - 1 - y) * row], row);
     return topDown;
+}
+
+std::vector<uint8_t> readShowPicture(const OffscreenShow& show) {
+    return readFrameRgb(showPictureSize(show));
 }
 
 // Queued drawing is finished before the display closes: llvmpipe can

@@ -3,18 +3,25 @@
 // writes chosen frames as PNG, or records the show to a video file with its
 // music, or both in one run.
 //
-//   vantrel-capture [--data DIR] [--fps N] [--start S] --at T1,T2,... --png OUTDIR
-//   vantrel-capture [--data DIR] [--fps N] [--start S] [--end E] [--size WxH] --video FILE
+//   vantrel-capture [--data DIR] [--fps N] [--start S] [--size WxH] [--render native]
+//                   --at T1,T2,... --png OUTDIR
+//   vantrel-capture [--data DIR] [--fps N] [--start S] [--end E] [--size WxH]
+//                   [--render native] [--filter F] --video FILE
 //
 // Frame i is drawn at stream time start + round(i x 1000 / N) ms, and every
 // frame is drawn, so the sprite drift and the cue latches are those a viewer
 // at N frames per second sees. For each requested time the first frame at or
 // past it is written to OUTDIR/NNNNNN.png (the time in whole milliseconds),
-// 800 x 600 RGB, top row first, as it would be swapped to the screen. A
-// recording holds every frame from the start up to the end time, however
-// long each took to draw (capture_video.cpp). The show runs through its real
-// initialisation and its real draw hook; the only differences are the
-// off-screen frame buffer and the clock.
+// RGB, top row first, as it would be swapped to the screen. A recording holds
+// every frame from the start up to the end time, however long each took to
+// draw (capture_video.cpp). The show runs through its real initialisation
+// and its real draw hook; the only differences are the off-screen frame
+// buffer and the clock.
+//
+// Both write pictures of --size (800 x 600 by default). The show draws its
+// own 800 x 600 frame and the window's presentation scales it to fit the
+// picture with --filter; with --render native it draws its frame at the 4:3
+// area of the picture itself, and only the bars beside it are added.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -41,14 +48,15 @@
 static constexpr double maxFps = 1000;
 // The recording's default end, where the show ends.
 static constexpr long long showEndMs = static_cast<long long>(showEndSeconds * 1000);
-// A recorded frame's sides, each even for the 4:2:0 colour of H.264.
-static constexpr int minVideoSide = 16;
-static constexpr int maxVideoSide = 8192;
+// A picture's sides; a recorded one's each even for the 4:2:0 colour of H.264.
+static constexpr int minPictureSide = 16;
+static constexpr int maxPictureSide = 8192;
 
 static const char usageText[] =
-    "usage: vantrel-capture [--data DIR] [--fps N] [--start S] --at T1,T2,... --png OUTDIR\n"
+    "usage: vantrel-capture [--data DIR] [--fps N] [--start S] [--size WxH] [--render R]\n"
+    "                       [--filter F] --at T1,T2,... --png OUTDIR\n"
     "       vantrel-capture [--data DIR] [--fps N] [--start S] [--end E] [--size WxH]\n"
-    "                       --video FILE\n"
+    "                       [--render R] [--filter F] --video FILE\n"
     "  --data DIR   the directory that holds data/ (default: the working directory)\n"
     "  --fps N      frames per second, default 60 (at most 1000)\n"
     "  --start S    start as if the show had been sought to S seconds, default 0\n"
@@ -57,8 +65,11 @@ static const char usageText[] =
     "  --video FILE record every frame from --start to --end with the music: H.264\n"
     "               and AAC in MP4, or in Matroska when FILE ends in .mkv\n"
     "  --end E      where the recording ends, in seconds, default 171 (the show's end)\n"
-    "  --size WxH   the recorded frame, default 800x600; the picture is scaled to fit\n"
-    "               it, between black bars where the shape differs (e.g. 1920x1080)\n"
+    "  --size WxH   the pictures written, default 800x600; the show is scaled to fit\n"
+    "               them, between black bars where the shape differs (e.g. 1920x1080)\n"
+    "  --render R   800x600 (default): the show draws its own frame, then it is scaled;\n"
+    "               native: it draws at the 4:3 area of --size (3840x2160: 2880x2160)\n"
+    "  --filter F   how the 800x600 frame is scaled: linear (default), nearest or sharp\n"
     "  --at and --png may go with --video: one run writes both.\n"
     "  --gl-info F  write the GL renderer and version the frames are drawn with to F\n";
 
@@ -74,6 +85,8 @@ static struct {
     bool haveEnd = false;
     FrameSize size = showFrameSize;
     bool haveSize = false;
+    bool native = false;
+    ScaleFilter filter = ScaleFilter::linear;
     std::string glInfoPath;
 } options;
 
@@ -87,12 +100,14 @@ static long long secondsToMs(const std::string& name, double seconds) {
     return std::llround(seconds * 1000);
 }
 
-// An even width and height for the 4:2:0 colour of H.264.
-static void checkVideoSize(FrameSize size) {
-    if (size.width < minVideoSide || size.height < minVideoSide || size.width > maxVideoSide ||
-        size.height > maxVideoSide || size.width % 2 != 0 || size.height % 2 != 0)
-        usageError("--size wants an even width and height, each from " +
-                   std::to_string(minVideoSide) + " to " + std::to_string(maxVideoSide));
+// Sides in range, and for a video even, for the 4:2:0 colour of H.264.
+static void checkPictureSize(FrameSize size, bool video) {
+    bool inRange = size.width >= minPictureSide && size.height >= minPictureSide &&
+                   size.width <= maxPictureSide && size.height <= maxPictureSide;
+    if (!inRange || (video && (size.width % 2 != 0 || size.height % 2 != 0)))
+        usageError(std::string("--size wants ") + (video ? "an even" : "a") +
+                   " width and height, each from " + std::to_string(minPictureSide) + " to " +
+                   std::to_string(maxPictureSide));
 }
 
 // What goes with --video and what goes with --png.
@@ -104,8 +119,6 @@ static void checkModes(bool haveAt) {
             usageError("--png is missing");
         if (options.haveEnd)
             usageError("--end goes with --video");
-        if (options.haveSize)
-            usageError("--size goes with --video");
         return;
     }
     if (options.videoPath.empty())
@@ -117,7 +130,7 @@ static void checkModes(bool haveAt) {
 }
 
 // In the order of captureOptions.
-enum class CaptureOption { data, png, fps, start, at, video, end, size, glInfo };
+enum class CaptureOption { data, png, fps, start, at, video, end, size, render, filter, glInfo };
 static const ToolOption captureOptions[] = {
     {"--data", true, &options.dataDir},
     {"--png", true, &options.pngDir},
@@ -127,6 +140,8 @@ static const ToolOption captureOptions[] = {
     {"--video", true, &options.videoPath, &options.video},
     {"--end", true, nullptr, &options.haveEnd},
     {"--size", true, nullptr, &options.haveSize},
+    {"--render", true},
+    {"--filter", true},
     {"--gl-info", true, &options.glInfoPath},
 };
 
@@ -153,7 +168,13 @@ static void parseArguments(int argc, char** argv) {
             break;
         case CaptureOption::size:
             options.size = frameSizeOption(name, value);
-            checkVideoSize(options.size);
+            break;
+        case CaptureOption::render:
+            options.native = choiceOption(name, value, {"800x600", "native"}) == 1;
+            break;
+        case CaptureOption::filter:
+            options.filter =
+                static_cast<ScaleFilter>(choiceOption(name, value, {"linear", "nearest", "sharp"}));
             break;
         default: // kept as given
             break;
@@ -161,6 +182,7 @@ static void parseArguments(int argc, char** argv) {
     }
     refuseOperands(reader);
     checkModes(haveAt);
+    checkPictureSize(options.size, options.video);
     if (options.dataDir.empty())
         usageError("--data wants a directory");
     if (!(options.fps > 0) || options.fps > maxFps)
@@ -256,7 +278,7 @@ static void checkVideoPath() {
 
 // False after platformWritePng's line on standard error.
 static bool writePng(const std::string& path, const std::vector<uint8_t>& rgbTopDown) {
-    PngPicture picture{showFrameSize.width, showFrameSize.height, 3, rgbTopDown.data(),
+    PngPicture picture{options.size.width, options.size.height, 3, rgbTopDown.data(),
                        PngColourTag::untagged};
     return platformWritePng(path.c_str(), picture);
 }
@@ -326,7 +348,7 @@ static bool captureFrames(OffscreenShow& show, const std::vector<Request>& reque
         for (const Request& request : requests)
             wanted = wanted || request.frame == frame;
         if (wanted) {
-            std::vector<uint8_t> picture = readFrameRgb(show.frame);
+            std::vector<uint8_t> picture = readShowPicture(show);
             for (const Request& request : requests) {
                 if (request.frame == frame && !writePng(pngName(request.ms), picture))
                     return false;
@@ -337,6 +359,21 @@ static bool captureFrames(OffscreenShow& show, const std::vector<Request>& reque
         showProgress(frame + 1);
     }
     return true;
+}
+
+// The frame drawn natively at the picture's 4:3 area, or the show's own;
+// presented into the picture wherever the two differ.
+static void preparePictures(OffscreenShow& show) {
+    FrameSize frame = options.native ? nativeFrameSize(options.size, ScaleFit::fit) : showFrameSize;
+    // The presentation reads the show's own frame buffer.
+    bool presented = options.size != frame;
+    if ((frame != showFrameSize || presented) && !resizeShowFrame(show, frame))
+        fail("the show cannot be drawn at " + std::to_string(frame.width) + "x" +
+             std::to_string(frame.height) + " here");
+    if (presented &&
+        !presentShowInto(show, options.size, Presentation{ScaleFit::fit, options.filter}))
+        fail("no " + std::to_string(options.size.width) + "x" +
+             std::to_string(options.size.height) + " picture can be made here");
 }
 
 // What the run came to: the exit code.
@@ -360,9 +397,10 @@ static int capture(OffscreenShow& show, const std::vector<Request>& requests,
     }
     char line[200];
     std::snprintf(line, sizeof line,
-                  "%lld frames at %g per second, %.3f s of show, %dx%d, in %.1f s", videoFrames,
-                  options.fps, static_cast<double>(videoFrames) / options.fps, options.size.width,
-                  options.size.height, progressSeconds());
+                  "%lld frames at %g per second, %.3f s of show, %dx%d drawn at %dx%d, in %.1f s",
+                  videoFrames, options.fps, static_cast<double>(videoFrames) / options.fps,
+                  options.size.width, options.size.height, show.frame.width, show.frame.height,
+                  progressSeconds());
     reportLine("recorded " + options.videoPath + ": " + line);
     return 0;
 }
@@ -393,6 +431,7 @@ int main(int argc, char** argv) {
     desc.dataDir = options.dataDir;
     if (!loadShow(show, desc))
         fail(show.problem);
+    preparePictures(show);
     int exitCode = capture(show, requests, videoFrames);
     stopShow(show);
     return exitCode;

@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "effects/frame_size.h"
 #include "media/music.h"
 #include "platform/music_stream.h"
 #include "platform/video_recorder.h"
@@ -38,8 +37,6 @@ bool startVideo(const VideoPlan& plan) {
     video.plan = plan;
     RecordingFormat format{};
     format.container = containerOf(plan.path);
-    format.pictureWidth = showFrameSize.width;
-    format.pictureHeight = showFrameSize.height;
     format.width = plan.size.width;
     format.height = plan.size.height;
     format.rateNumerator = plan.rateNumerator;
