@@ -36,8 +36,8 @@ constexpr int stepMs = 1000 / goldenFramesPerSecond;
 // Just above the largest figures measured over all the golden frames' times
 // at both sizes: the mean difference of a frame's block means, and its
 // worst block, in levels of 255.
-constexpr double meanBound = 4.2;
-constexpr int worstBound = 62;
+constexpr double meanBound = 2.4;
+constexpr int worstBound = 60;
 
 struct Difference {
     double mean; // over every block and channel
