@@ -141,7 +141,7 @@ static bool openVideoEncoder(Recording* recording) {
         return false;
 
     recording->converter =
-        sws_getContext(format.width, format.height, AV_PIX_FMT_RGB24, format.width, format.height,
+        sws_getContext(format.width, format.height, AV_PIX_FMT_BGRA, format.width, format.height,
                        AV_PIX_FMT_YUV420P, SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP,
                        nullptr, nullptr, nullptr);
     if (recording->converter == nullptr)
@@ -194,13 +194,16 @@ static bool startEncoding(Recording* recording) {
 
 // --- the encoding side ------------------------------------------------------
 
-static bool encodePicture(Recording* recording, const uint8_t* rgb) {
+// The rows are read from the last up: the picture's top row is stored last.
+static bool encodePicture(Recording* recording, const uint8_t* bgra) {
     AVFrame* frame = recording->video.frame;
     int error = av_frame_make_writable(frame);
     if (error < 0)
         return mediaFault(recording->file, "no frame buffer", error);
-    const uint8_t* source[4] = {rgb, nullptr, nullptr, nullptr};
-    int sourceStride[4] = {recording->format.width * 3, 0, 0, 0};
+    int row = recording->format.width * 4;
+    const uint8_t* top = bgra + static_cast<ptrdiff_t>(recording->format.height - 1) * row;
+    const uint8_t* source[4] = {top, nullptr, nullptr, nullptr};
+    int sourceStride[4] = {-row, 0, 0, 0};
     sws_scale(recording->converter, source, sourceStride, 0, recording->format.height, frame->data,
               frame->linesize);
     frame->pts = recording->picturesEncoded++;
@@ -286,7 +289,7 @@ Recording* platformStartRecording(const char* path, const RecordingFormat& forma
     return recording;
 }
 
-bool platformRecordPicture(Recording* recording, const uint8_t* rgb) {
+bool platformRecordPicture(Recording* recording, const uint8_t* bgra) {
     std::unique_lock<std::mutex> hold(recording->lock);
     recording->changed.wait(
         hold, [&] { return recording->failed || recording->waitingPictures < maxWaitingPictures; });
@@ -300,8 +303,8 @@ bool platformRecordPicture(Recording* recording, const uint8_t* rgb) {
     recording->waitingPictures++;
     hold.unlock();
     const RecordingFormat& format = recording->format;
-    job.picture.assign(rgb, rgb + static_cast<size_t>(format.width) *
-                                      static_cast<size_t>(format.height) * 3);
+    job.picture.assign(bgra, bgra + static_cast<size_t>(format.width) *
+                                        static_cast<size_t>(format.height) * 4);
     hold.lock();
     recording->jobs.push_back(std::move(job));
     recording->changed.notify_all();

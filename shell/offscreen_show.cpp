@@ -146,6 +146,57 @@ std::vector<uint8_t> readShowPicture(const OffscreenShow& show) {
     return readFrameRgb(showPictureSize(show));
 }
 
+static void makePictureBuffers(PictureReads& reads, FrameSize size) {
+    if (reads.buffers[0] != 0)
+        glDeleteBuffers(PictureReads::slots, reads.buffers);
+    glGenBuffers(PictureReads::slots, reads.buffers);
+    auto bytes = static_cast<GLsizeiptr>(size.width) * size.height * 4;
+    for (GLuint buffer : reads.buffers) {
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+        glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    reads.size = size;
+}
+
+// BGRA is how llvmpipe keeps a colour buffer, so the copy is a plain one,
+// and into a buffer of its own it need not wait for the drawing to end.
+void queueShowPictureRead(OffscreenShow& show) {
+    PictureReads& reads = show.reads;
+    FrameSize size = showPictureSize(show);
+    if (reads.size != size)
+        makePictureBuffers(reads, size);
+    int slot = (reads.oldest + reads.queued) % PictureReads::slots;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, reads.buffers[slot]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, size.width, size.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glFlush();
+    reads.queued++;
+}
+
+const uint8_t* oldestShowPicture(OffscreenShow& show) {
+    PictureReads& reads = show.reads;
+    if (reads.queued == 0)
+        return nullptr;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, reads.buffers[reads.oldest]);
+    auto bytes = static_cast<GLsizeiptr>(reads.size.width) * reads.size.height * 4;
+    const void* pixels = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, bytes, GL_MAP_READ_BIT);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    return static_cast<const uint8_t*>(pixels);
+}
+
+void releaseShowPicture(OffscreenShow& show) {
+    PictureReads& reads = show.reads;
+    if (reads.queued == 0)
+        return;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, reads.buffers[reads.oldest]);
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    reads.oldest = (reads.oldest + 1) % PictureReads::slots;
+    reads.queued--;
+}
+
 // Queued drawing is finished before the display closes: llvmpipe can
 // deadlock at exit joining threads that still have drawing to do.
 void stopShow(OffscreenShow& show) {

@@ -37,6 +37,17 @@ struct OffscreenShowDesc {
     FrameSize frame = showFrameSize;
 };
 
+// Pictures read back without holding up the drawing: a picture is copied
+// into a pixel buffer of its own once its frame is drawn, and taken out
+// after the next frame has been queued for drawing.
+struct PictureReads {
+    static constexpr int slots = 2;
+    uint32_t buffers[slots] = {0, 0};
+    FrameSize size{0, 0};
+    int oldest = 0; // the slot of the oldest read still queued
+    int queued = 0; // reads queued and not yet released
+};
+
 // One per program, owned by its caller.
 struct OffscreenShow {
     FrameSize frame = showFrameSize; // the show's frame, as it is drawn
@@ -45,6 +56,7 @@ struct OffscreenShow {
     // the frame itself is read.
     PictureFrame picture;
     Presentation presentation = defaultPresentation;
+    PictureReads reads;
     bool contextOpen = false; // the hidden context, current on this thread
     bool loaded = false;      // the initialisation sequence has run
     std::string problem;      // why the last step failed: one line, no program name
@@ -90,6 +102,15 @@ std::vector<uint8_t> readFrameRgb(FrameSize frame);
 // The last frame's picture (the frame itself where none is presented): RGB,
 // top row first.
 std::vector<uint8_t> readShowPicture(const OffscreenShow& show);
+
+// Queues the read of the last frame's picture; at most PictureReads::slots
+// may be queued and not released.
+void queueShowPictureRead(OffscreenShow& show);
+// The oldest queued picture, 4 bytes a pixel, blue first, bottom row first,
+// as the GL keeps it; valid until releaseShowPicture. Null when none is
+// queued.
+const uint8_t* oldestShowPicture(OffscreenShow& show);
+void releaseShowPicture(OffscreenShow& show);
 
 // Finishes the queued drawing and closes the window system.
 void stopShow(OffscreenShow& show);

@@ -329,8 +329,17 @@ static VideoPlan videoPlan() {
     return plan;
 }
 
+// Records the oldest picture queued for reading, whose frame number is the
+// one it was queued with.
+static bool recordOldestPicture(OffscreenShow& show, long long frame) {
+    bool recorded = recordVideoFrame(frame, oldestShowPicture(show));
+    releaseShowPicture(show);
+    return recorded;
+}
+
 // Draws every frame up to the last one asked for; false when writing failed
-// or the run was interrupted, after a line on standard error.
+// or the run was interrupted, after a line on standard error. A recorded
+// frame's picture is read back while the next frame is drawn.
 static bool captureFrames(OffscreenShow& show, const std::vector<Request>& requests,
                           long long videoFrames) {
     long long total = videoFrames;
@@ -344,21 +353,18 @@ static bool captureFrames(OffscreenShow& show, const std::vector<Request>& reque
             return false;
         }
         drawShowAt(show, static_cast<int32_t>(streamMsOfFrame(frame)));
-        bool wanted = frame < videoFrames;
-        for (const Request& request : requests)
-            wanted = wanted || request.frame == frame;
-        if (wanted) {
-            std::vector<uint8_t> picture = readShowPicture(show);
-            for (const Request& request : requests) {
-                if (request.frame == frame && !writePng(pngName(request.ms), picture))
-                    return false;
-            }
-            if (frame < videoFrames && !recordVideoFrame(frame, picture.data()))
+        for (const Request& request : requests) {
+            if (request.frame == frame && !writePng(pngName(request.ms), readShowPicture(show)))
+                return false;
+        }
+        if (frame < videoFrames) {
+            queueShowPictureRead(show);
+            if (frame > 0 && !recordOldestPicture(show, frame - 1))
                 return false;
         }
         showProgress(frame + 1);
     }
-    return true;
+    return videoFrames == 0 || recordOldestPicture(show, videoFrames - 1);
 }
 
 // The frame drawn natively at the picture's 4:3 area, or the show's own;

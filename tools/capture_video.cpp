@@ -53,12 +53,12 @@ static bool reportFailure() {
     return false;
 }
 
-bool recordVideoFrame(long long frame, const uint8_t* rgb) {
+bool recordVideoFrame(long long frame, const uint8_t* bgra) {
     int64_t from = soundStartOf(frame);
     auto count = static_cast<int32_t>(soundStartOf(frame + 1) - from);
     video.sound.resize(static_cast<size_t>(count) * 2);
     copyMusicFrames(video.firstSoundFrame + from, video.sound.data(), count);
-    if (!platformRecordPicture(video.recording, rgb) ||
+    if (!platformRecordPicture(video.recording, bgra) ||
         !platformRecordSound(video.recording, video.sound.data(), count))
         return reportFailure();
     return true;

@@ -17,8 +17,8 @@ struct VideoPlan {
 // Each false after a line on standard error; then abandonVideo.
 bool startVideo(const VideoPlan& plan);
 // Frame number frame (one after another from 0): a picture of the plan's
-// size, RGB, top row first.
-bool recordVideoFrame(long long frame, const uint8_t* rgb);
+// size as the GL reads it back, 4 bytes a pixel, blue first, bottom row first.
+bool recordVideoFrame(long long frame, const uint8_t* bgra);
 bool finishVideo();
 // Removes what was written of a recording not finished.
 void abandonVideo();
