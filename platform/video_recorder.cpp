@@ -45,7 +45,7 @@ constexpr int maxWaitingPictures = 4;
 // thread count.
 constexpr int videoThreads = 2;
 constexpr double keyFrameSeconds = 2;
-// B-frames in a row: as many as x264 takes by itself at its "veryfast" preset.
+// B-frames in a row: as many as x264 takes by itself at its "superfast" preset.
 constexpr int videoBFrames = 3;
 constexpr int64_t soundBitRate = 192000;
 
