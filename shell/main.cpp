@@ -130,10 +130,12 @@ static void carryOutRequests(ShellState& shell, const ShowOptions& options) {
 // again at that size whenever the window's size changes. Where a frame of
 // that size cannot be made, the show goes on at its own 800x600, scaled.
 static void followTheWindowsSize(ShellState& shell, bool& native, const ShowOptions& options) {
+    if (!native)
+        return;
     int width = 0;
     int height = 0;
     platformDrawableSize(width, height);
-    if (!native || width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0)
         return;
     FrameSize frame = nativeFrameSize(FrameSize{width, height}, options.presentation.fit);
     if (frame == shell.frame)
