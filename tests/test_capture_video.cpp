@@ -438,6 +438,31 @@ TEST_F(CaptureVideo, AStartedRecordingBeginsOnTheFrameAndSampleOfItsTime) {
     EXPECT_LT(alignment.residual, 0.01);
 }
 
+// Drawn natively for a 1280x720 recording, the picture arrives at its size:
+// the frame recorded is the PNG the same run writes, the show drawn at
+// 960x720 between black bars, not the 800x600 frame scaled.
+TEST_F(CaptureVideo, ANativeRecordingHoldsThePicturesDrawnAtItsSize) {
+    std::string home = makeTemporaryDirectory();
+    CaptureRun run = runCapture({"--data", fullData(), "--fps", "30", "--start", "21", "--end",
+                                 "21.5", "--render", "native", "--size", "1280x720", "--at", "21.2",
+                                 "--png", "frames", "--video", "native.mp4"},
+                                home);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("1280x720 drawn at 960x720"), std::string::npos) << run.err;
+    Recorded recorded = readRecording(home + "/native.mp4");
+    ASSERT_EQ(recorded.problem, "");
+    EXPECT_EQ(recorded.width, 1280);
+    EXPECT_EQ(recorded.height, 720);
+    ASSERT_EQ(recorded.frames.size(), 15u);
+    RgbPicture picture = readRgbPng(home + "/frames/021200.png");
+    ASSERT_EQ(picture.width, 1280);
+    ASSERT_EQ(picture.height, 720);
+    double difference = meanDifference(recorded.frames[6], picture.rgb);
+    EXPECT_LT(difference, 4.0);
+    EXPECT_GT(meanDifference(recorded.frames[5], picture.rgb), 2 * difference);
+    EXPECT_GT(meanDifference(recorded.frames[7], picture.rgb), 2 * difference);
+}
+
 TEST_F(CaptureVideo, RefusesBadArgumentsAndWritesNothing) {
     std::string home = makeTemporaryDirectory();
     std::string file = home + "/show.mp4";

@@ -101,6 +101,7 @@ class NativeResolution : public GlTest {
 TEST_F(NativeResolution, LargerFramesReducedLookLikeTheShowsOwn) {
     const std::vector<double> times = goldenFrameTimes();
     std::vector<RgbPicture> own;
+    own.reserve(times.size());
     for (double seconds : times)
         own.push_back(drawnBlockMeans(showFrameSize, seconds));
     for (FrameSize size : {FrameSize{1600, 1200}, FrameSize{2400, 1800}}) {
