@@ -503,3 +503,47 @@ TEST_F(FeedbackGlow, AFrameOfAnySizeGlowsAsTheShowsOwnFrame) {
     }
     createGlowTextures(showFrameSize);
 }
+
+// At a larger size the taps reach further in rows, the part-covered ones
+// too: lines as far off as they reach must light a kept band's edge rows
+// exactly as the whole glow does.
+TEST_F(FeedbackGlow, KeptRowsOfALargerFrameAreGlowedAsTheWholeFrameIs) {
+    GLint callerFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &callerFramebuffer);
+    const FrameSize size{1600, 1200};
+    const RowBand band{140, 920};
+    ASSERT_TRUE(openShowFrame(size));
+    auto drawPattern = [&band] {
+        fillScreen(20);
+        for (int d = 1; d <= 33; d += 4) {
+            fillBox(40 * d, band.first - d, 300, 1, 255);
+            fillBox(40 * d + 20, band.first + band.count - 1 + d, 300, 1, 230);
+        }
+        fillBox(100, band.first, 200, band.count, 180);
+    };
+    auto bandRows = [&size, &band] {
+        std::vector<uint8_t> frame = readFrameRgb(size);
+        size_t row = static_cast<size_t>(size.width) * 3;
+        size_t top = static_cast<size_t>(size.height - band.first - band.count) * row;
+        return std::vector<uint8_t>(frame.begin() + static_cast<std::ptrdiff_t>(top),
+                                    frame.begin() +
+                                        static_cast<std::ptrdiff_t>(top + band.count * row));
+    };
+    for (const GlowCase& p : timelineGlows) {
+        FrameView view{};
+        view.size = size;
+        view.glowRows = {0, size.height};
+        GlowSettings settings{p.radius, p.passes, p.layers, p.gain};
+        drawPattern();
+        drawFeedbackGlow(view, settings);
+        std::vector<uint8_t> whole = bandRows();
+        fillScreen(255);
+        drawFeedbackGlow(view, settings);
+        drawPattern();
+        view.glowRows = band;
+        drawFeedbackGlow(view, settings);
+        EXPECT_TRUE(bandRows() == whole) << "radius " << p.radius << ", layers " << p.layers;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(callerFramebuffer));
+    createGlowTextures(showFrameSize);
+}
