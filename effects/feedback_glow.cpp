@@ -24,6 +24,12 @@
 // When the caller keeps only a band of rows (the letterbox bars cover the
 // rest of every frame), each pass is scissored to the rows that reach that
 // band, and only the rows a later pass reads are copied.
+//
+// The blur's reach is a length in the show's own 800 x 600 units: a frame
+// of another size spreads each side's taps over as many of its own half-size
+// texels as cover the same length, each weighing as much less, and a texel
+// the reach covers only in part weighs that part. At 800 x 600 that is
+// exactly the whole taps of the radius.
 #include "effects/feedback_glow.h"
 
 #include <GL/gl.h>
@@ -54,7 +60,12 @@ static struct {
     // The rows the frame keeps, for the call under way; last below first when
     // it keeps none.
     RowSpan kept;
-} glow;
+    bool reachFollowsFrame;
+} glow = {{0, 0}, {0, 0}, 0, 0, 0, {0, -1}, true};
+
+void glowReachFollowsFrame(bool follows) {
+    glow.reachFollowsFrame = follows;
+}
 
 static RowSpan clampedSpan(int32_t first, int32_t last, int32_t height) {
     return {first < 0 ? 0 : first, last > height - 1 ? height - 1 : last};
@@ -126,7 +137,8 @@ static void createWorkFramebuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, glow.workFramebuffer);
     glGenRenderbuffers(1, &glow.workColour);
     glBindRenderbuffer(GL_RENDERBUFFER, glow.workColour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, glow.half.width, glow.half.height);
+    glRenderbufferStorage(GL_RENDERBUFFER, glow.full == showFrameSize ? GL_RGB8 : GL_RGBA16,
+                          glow.half.width, glow.half.height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                               glow.workColour);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -191,6 +203,36 @@ static void drawTexelBatch(int32_t width, int32_t height, int32_t offsetX, int32
     glEnd();
 }
 
+// One direction of the blur in a frame of some size: every texel up to
+// fullTaps from the centre weighs the tap weight, the one beyond it on each
+// side that fraction of it (0: none).
+struct BlurReach {
+    int fullTaps;
+    float edgeFraction;
+};
+
+// The box of 2 taps + 1 half-size texels at 800 x 600, (2 taps + 1) x scale
+// texels here, centred on the texel it makes: whole texels out to where it
+// ends, and the part of the next one it still covers.
+static BlurReach blurReachAt(int taps, double scale) {
+    if (scale == 1)
+        return {taps, 0};
+    double halfBox = (2 * taps + 1) * scale / 2;
+    int fullTaps = static_cast<int>(std::floor(halfBox - 0.5));
+    double edge = halfBox - 0.5 - fullTaps;
+    return {fullTaps, edge < 1e-6 ? 0.0f : static_cast<float>(edge)};
+}
+
+// Each of the more texels of a larger frame weighs as much less.
+static float scaledTapWeight(float tapWeight, double scale) {
+    return scale == 1 ? tapWeight : static_cast<float>(tapWeight / scale);
+}
+
+// How far a pass reads from the texel it makes.
+static int reachedTexels(BlurReach reach) {
+    return reach.fullTaps + (reach.edgeFraction > 0 ? 1 : 0);
+}
+
 // The whole part of a count argument, truncated toward zero and kept below a
 // limit so that an absurd value cannot keep the frame drawing for ever.
 static int wholeCount(float value, int limit) {
@@ -241,18 +283,29 @@ static void drawBrightPass(float multiplyPasses) {
 }
 
 // One direction of the box blur over the image in glowHalfTexture: the
-// centre tap replaces the corner, the side taps add to it pair by pair.
+// centre tap replaces the corner, the side taps add to it pair by pair, and
+// the part-covered texels at the ends add with their part of the weight.
 // Half-size texels onto half-size pixels at whole offsets: on texel centres.
-static void drawBlurPass(int taps, int32_t stepX, int32_t stepY) {
+static void drawBlurPass(BlurReach reach, float tapWeight, int32_t stepX, int32_t stepY) {
+    glColor4f(1, 1, 1, tapWeight);
     glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
     drawTexelBatch(glow.half.width, glow.half.height, 0, 0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glBegin(GL_QUADS);
-    for (int i = 1; i <= taps; ++i) {
+    for (int i = 1; i <= reach.fullTaps; ++i) {
         drawTexelQuad(glow.half.width, glow.half.height, -i * stepX, -i * stepY);
         drawTexelQuad(glow.half.width, glow.half.height, i * stepX, i * stepY);
     }
     glEnd();
+    if (reach.edgeFraction > 0) {
+        int i = reach.fullTaps + 1;
+        glColor4f(1, 1, 1, tapWeight * reach.edgeFraction);
+        glBegin(GL_QUADS);
+        drawTexelQuad(glow.half.width, glow.half.height, -i * stepX, -i * stepY);
+        drawTexelQuad(glow.half.width, glow.half.height, i * stepX, i * stepY);
+        glEnd();
+        glColor4f(1, 1, 1, tapWeight);
+    }
 }
 
 // The layers add up with 8-bit clamping, so n of them give min(1, n x
@@ -373,11 +426,22 @@ void drawFeedbackGlow(const FrameView& view, const GlowSettings& settings) {
     glColor3f(1, 1, 1);
     glDisable(GL_DEPTH_TEST);
 
+    // The reach in the show's units, along each axis of the frame.
+    int taps = wholeCount(blurRadius, showFrameSize.width);
+    double scaleX = 1;
+    double scaleY = 1;
+    if (glow.reachFollowsFrame) {
+        scaleX = static_cast<double>(glow.full.width) / showFrameSize.width;
+        scaleY = static_cast<double>(glow.full.height) / showFrameSize.height;
+    }
+    BlurReach across = blurReachAt(taps, scaleX);
+    BlurReach down = blurReachAt(taps, scaleY);
     // Vertical taps reach the shifted rows of the horizontal pass, which
     // reads the bright pass in its own rows.
-    int taps = wholeCount(blurRadius, glow.full.width);
+    int reachDown = reachedTexels(down);
     RowSpan blurred = halfRowsUnderKeptRows();
-    RowSpan reached = clampedSpan(blurred.first - taps, blurred.last + taps, glow.half.height);
+    RowSpan reached =
+        clampedSpan(blurred.first - reachDown, blurred.last + reachDown, glow.half.height);
     glBindTexture(GL_TEXTURE_RECTANGLE, glowFullTexture);
     copyRowsInto(glow.full.width, frameRowsRead(reached));
     CallerFramebuffers caller = callerFramebuffers();
@@ -398,16 +462,17 @@ void drawFeedbackGlow(const FrameView& view, const GlowSettings& settings) {
     copyRowsInto(glow.half.width, reached);
 
     // The weight uses the radius itself: a fractional radius weakens every
-    // tap without adding one.
+    // tap without adding one. A larger frame shares it among its texels.
     float tapWeight = settings.blurGain / (blurRadius * 2 + 1);
-    glColor4f(1, 1, 1, tapWeight);
     glBindSampler(0, glow.texelCentreSampler);
-    drawBlurPass(taps, 1, 0);
+    drawBlurPass(across, scaledTapWeight(tapWeight, scaleX), 1, 0);
     copyRowsInto(glow.half.width, reached);
     scissorRows(blurred, glow.half.width);
-    drawBlurPass(taps, 0, 1);
+    drawBlurPass(down, scaledTapWeight(tapWeight, scaleY), 0, 1);
     copyRowsInto(glow.half.width, blurred);
     glBindSampler(0, 0);
+    // The state left behind names the show's own tap weight.
+    glColor4f(1, 1, 1, tapWeight);
     rebindCallerFramebuffers(caller);
 
     glViewport(0, 0, glow.full.width, glow.full.height);

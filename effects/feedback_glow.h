@@ -15,3 +15,8 @@ extern GLuint glowHalfTexture;
 void createGlowTextures(FrameSize frame);
 // Glows the frame the view describes, over the rows it keeps.
 void drawFeedbackGlow(const FrameView& view, const GlowSettings& settings);
+
+// The blur's reach follows the frame's size, as the show draws (the
+// default); false leaves it at the texel counts of an 800 x 600 frame at
+// every size, the mistake a test measures.
+void glowReachFollowsFrame(bool follows);

@@ -13,10 +13,14 @@ extern "C" {
 // enough that the pictures keep their fine lines, large enough to keep a
 // clip of a few hundred frames small.
 constexpr int fixedQuantiser = 3;
-// x264's speed and quality: "veryfast" leaves the drawing most of the machine;
-// a constant rate factor of 18 keeps the glow's gradients and the thin lines
-// of the type clean.
-constexpr const char* h264Preset = "veryfast";
+// x264's speed and quality: a constant rate factor of 18 keeps the glow's
+// gradients and the thin lines of the type clean. "superfast" leaves the
+// drawing more of the machine than "veryfast" and, at the same rate factor,
+// comes closer to the pictures (higher PSNR and SSIM against a lossless
+// encoding of the same frames) for a larger file: it drops the tree of
+// macroblock references by which "veryfast" saves bits on what it judges
+// little seen.
+constexpr const char* h264Preset = "superfast";
 constexpr const char* h264Quality = "18";
 // Scene-change detection off, so that groups start only at the keyframe
 // interval: FFmpeg's MPEG-4 encoder takes a threshold no picture reaches, x264

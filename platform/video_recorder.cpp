@@ -1,5 +1,5 @@
 // Recordings on the encoding core (x264 and FFmpeg's own AAC encoder), with
-// libswscale fitting the pictures into the frame.
+// libswscale converting the pictures' colour.
 //
 // The caller's thread only copies pictures and sound into a queue; one
 // encoding thread takes them in order, converts the pictures to BT.709
@@ -45,13 +45,9 @@ constexpr int maxWaitingPictures = 4;
 // thread count.
 constexpr int videoThreads = 2;
 constexpr double keyFrameSeconds = 2;
-// B-frames in a row: as many as x264 takes by itself at its "veryfast" preset.
+// B-frames in a row: as many as x264 takes by itself at its "superfast" preset.
 constexpr int videoBFrames = 3;
 constexpr int64_t soundBitRate = 192000;
-
-// Limited-range black, for the bars beside a picture that does not fill the frame.
-constexpr uint8_t blackLuma = 16;
-constexpr uint8_t neutralChroma = 128;
 
 namespace {
 
@@ -74,8 +70,7 @@ struct Recording {
     MediaFile file;
     MediaStream video;
     MediaStream sound;
-    SwsContext* scaler = nullptr;
-    int fitX = 0, fitY = 0, fitWidth = 0, fitHeight = 0; // the picture's place in the frame
+    SwsContext* converter = nullptr;
     int64_t picturesEncoded = 0;
     int64_t soundEncoded = 0; // sound frames handed to the encoder
     int soundFill = 0;        // sound frames waiting in the sound frame
@@ -97,8 +92,6 @@ struct Recording {
 };
 
 static const char* formatProblem(const RecordingFormat& format) {
-    if (format.pictureWidth <= 0 || format.pictureHeight <= 0)
-        return "the picture size is empty";
     if (format.width <= 0 || format.height <= 0 || format.width % 2 != 0 || format.height % 2 != 0)
         return "the frame's width and height must be even and above 0";
     if (format.rateNumerator <= 0 || format.rateDenominator <= 0)
@@ -106,21 +99,6 @@ static const char* formatProblem(const RecordingFormat& format) {
     if (format.soundRate <= 0)
         return "the sound rate is not positive";
     return nullptr;
-}
-
-// The largest picture of the same shape that fits the frame, in even pixels
-// for the chroma, centred.
-static void fitPicture(Recording* recording) {
-    const RecordingFormat& format = recording->format;
-    double scale = std::min(static_cast<double>(format.width) / format.pictureWidth,
-                            static_cast<double>(format.height) / format.pictureHeight);
-    auto even = [](double size, int limit) {
-        return std::clamp(static_cast<int>(std::lround(size / 2)) * 2, 2, limit);
-    };
-    recording->fitWidth = even(format.pictureWidth * scale, format.width);
-    recording->fitHeight = even(format.pictureHeight * scale, format.height);
-    recording->fitX = (format.width - recording->fitWidth) / 4 * 2;
-    recording->fitY = (format.height - recording->fitHeight) / 4 * 2;
 }
 
 // An empty file of our own beside the one asked for, named after it and this
@@ -162,16 +140,15 @@ static bool openVideoEncoder(Recording* recording) {
     if (!addVideoStream(recording->file, recording->video, encoding))
         return false;
 
-    fitPicture(recording);
-    recording->scaler = sws_getContext(
-        format.pictureWidth, format.pictureHeight, AV_PIX_FMT_RGB24, recording->fitWidth,
-        recording->fitHeight, AV_PIX_FMT_YUV420P,
-        SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
-    if (recording->scaler == nullptr)
-        return mediaFault(recording->file, "no picture scaler for these sizes");
+    recording->converter =
+        sws_getContext(format.width, format.height, AV_PIX_FMT_BGRA, format.width, format.height,
+                       AV_PIX_FMT_YUV420P, SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP,
+                       nullptr, nullptr, nullptr);
+    if (recording->converter == nullptr)
+        return mediaFault(recording->file, "no colour converter for this size");
     // Full-range RGB in, limited-range BT.709 out, as the stream is tagged.
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(recording->scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(recording->converter, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
     return true;
 }
 
@@ -217,32 +194,17 @@ static bool startEncoding(Recording* recording) {
 
 // --- the encoding side ------------------------------------------------------
 
-static void paintBars(AVFrame* frame) {
-    for (int plane = 0; plane < 3; ++plane) {
-        int rows = plane == 0 ? frame->height : frame->height / 2;
-        int width = plane == 0 ? frame->width : frame->width / 2;
-        uint8_t value = plane == 0 ? blackLuma : neutralChroma;
-        for (int y = 0; y < rows; ++y)
-            std::memset(frame->data[plane] + static_cast<ptrdiff_t>(y) * frame->linesize[plane],
-                        value, static_cast<size_t>(width));
-    }
-}
-
-static bool encodePicture(Recording* recording, const uint8_t* rgb) {
+// The rows are read from the last up: the picture's top row is stored last.
+static bool encodePicture(Recording* recording, const uint8_t* bgra) {
     AVFrame* frame = recording->video.frame;
     int error = av_frame_make_writable(frame);
     if (error < 0)
         return mediaFault(recording->file, "no frame buffer", error);
-    if (recording->fitWidth != frame->width || recording->fitHeight != frame->height)
-        paintBars(frame);
-    int x = recording->fitX, y = recording->fitY;
-    uint8_t* planes[4] = {
-        frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0] + x,
-        frame->data[1] + static_cast<ptrdiff_t>(y / 2) * frame->linesize[1] + x / 2,
-        frame->data[2] + static_cast<ptrdiff_t>(y / 2) * frame->linesize[2] + x / 2, nullptr};
-    const uint8_t* source[4] = {rgb, nullptr, nullptr, nullptr};
-    int sourceStride[4] = {recording->format.pictureWidth * 3, 0, 0, 0};
-    sws_scale(recording->scaler, source, sourceStride, 0, recording->format.pictureHeight, planes,
+    int row = recording->format.width * 4;
+    const uint8_t* top = bgra + static_cast<ptrdiff_t>(recording->format.height - 1) * row;
+    const uint8_t* source[4] = {top, nullptr, nullptr, nullptr};
+    int sourceStride[4] = {-row, 0, 0, 0};
+    sws_scale(recording->converter, source, sourceStride, 0, recording->format.height, frame->data,
               frame->linesize);
     frame->pts = recording->picturesEncoded++;
     return encodeMediaFrame(recording->file, recording->video, frame);
@@ -327,7 +289,7 @@ Recording* platformStartRecording(const char* path, const RecordingFormat& forma
     return recording;
 }
 
-bool platformRecordPicture(Recording* recording, const uint8_t* rgb) {
+bool platformRecordPicture(Recording* recording, const uint8_t* bgra) {
     std::unique_lock<std::mutex> hold(recording->lock);
     recording->changed.wait(
         hold, [&] { return recording->failed || recording->waitingPictures < maxWaitingPictures; });
@@ -341,8 +303,8 @@ bool platformRecordPicture(Recording* recording, const uint8_t* rgb) {
     recording->waitingPictures++;
     hold.unlock();
     const RecordingFormat& format = recording->format;
-    job.picture.assign(rgb, rgb + static_cast<size_t>(format.pictureWidth) *
-                                      static_cast<size_t>(format.pictureHeight) * 3);
+    job.picture.assign(bgra, bgra + static_cast<size_t>(format.width) *
+                                        static_cast<size_t>(format.height) * 4);
     hold.lock();
     recording->jobs.push_back(std::move(job));
     recording->changed.notify_all();
@@ -410,7 +372,7 @@ void platformEndRecording(Recording* recording) {
     if (recording == nullptr)
         return;
     stopEncoding(recording, true);
-    sws_freeContext(recording->scaler);
+    sws_freeContext(recording->converter);
     freeMediaStream(recording->video);
     freeMediaStream(recording->sound);
     freeMediaFile(recording->file);

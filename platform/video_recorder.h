@@ -13,8 +13,7 @@ enum class RecordingContainer { mp4, matroska };
 
 struct RecordingFormat {
     RecordingContainer container;
-    int pictureWidth, pictureHeight;    // the pictures handed in
-    int width, height;                  // the stored frame; both even
+    int width, height;                  // of the pictures, as stored; both even
     int rateNumerator, rateDenominator; // pictures per second, as a fraction
     int soundRate;                      // sound frames (left and right) per second
 };
@@ -24,12 +23,12 @@ struct RecordingFormat {
 // format cannot be recorded here or nothing can be created beside path.
 Recording* platformStartRecording(const char* path, const RecordingFormat& format);
 
-// Adds the next picture: pictureWidth x pictureHeight pixels of 3 bytes, red
-// first, packed, top row first. It is scaled (Lanczos) to the largest size
-// that fits the frame with its shape kept, and centred between black bars.
-// The picture is copied at once; it waits only while several are still being
+// Adds the next picture: width x height pixels of 4 bytes, blue, green, red
+// and one unused, bottom row first, as the GL reads a frame back, at the
+// size it is stored (the caller has scaled it and added any bars). The
+// picture is copied at once; it waits only while several are still being
 // encoded. False once the recording has failed.
-bool platformRecordPicture(Recording* recording, const uint8_t* rgb);
+bool platformRecordPicture(Recording* recording, const uint8_t* bgra);
 
 // Adds the next frames of sound, 16-bit, left and right interleaved. The
 // first sound frame plays with the first picture.

@@ -37,6 +37,10 @@ const OptionDoc showOptionDocs[] = {
     {"filter", "linear|nearest|sharp",
      "how the picture is scaled: linear (default, smooth), nearest (blocky), sharp "
      "(nearest up to the largest whole multiple, then linear)"},
+    {"render", "native|800x600",
+     "native: draw the show at the size it is shown (the 4:3 area of the window or the "
+     "display), sharp at any size if the machine keeps up; 800x600 (default): draw the "
+     "show's own frame and scale it"},
     {"data-dir", "DIR", "play the data set in DIR (the folder data/, or the one that holds it)"},
     {"start", "SECONDS", "start the show that far in, from 0 up to its end at 171"},
     {"paused", nullptr, "hold the first frame, the music not yet playing, until Space"},
@@ -74,6 +78,7 @@ enum OptionId : int {
     optDisplay,
     optScale,
     optFilter,
+    optRender,
     optDataDir,
     optStart,
     optPaused,
@@ -91,6 +96,7 @@ static const struct option longOptions[] = {
     {"display", required_argument, nullptr, optDisplay},
     {"scale", required_argument, nullptr, optScale},
     {"filter", required_argument, nullptr, optFilter},
+    {"render", required_argument, nullptr, optRender},
     {"data-dir", required_argument, nullptr, optDataDir},
     {"start", required_argument, nullptr, optStart},
     {"paused", no_argument, nullptr, optPaused},
@@ -238,6 +244,7 @@ static bool takeOption(int id, const char* value, ShowOptions& options, std::str
     static const char* const filterNames[] = {"linear", "nearest", "sharp"};
     static const char* const driverNames[] = {"wayland", "x11"};
     static const VideoDriver drivers[] = {VideoDriver::wayland, VideoDriver::x11};
+    static const char* const renderNames[] = {"800x600", "native"};
     int choice = 0;
     switch (id) {
     case optWindow:
@@ -265,6 +272,11 @@ static bool takeOption(int id, const char* value, ShowOptions& options, std::str
         if (!parseChoice("--filter", value, filterNames, 3, choice, problem))
             return false;
         options.presentation.filter = static_cast<ScaleFilter>(choice);
+        return true;
+    case optRender:
+        if (!parseChoice("--render", value, renderNames, 2, choice, problem))
+            return false;
+        options.nativeRender = choice == 1;
         return true;
     case optDataDir:
         if (value[0] == '\0') {

@@ -22,11 +22,12 @@ struct ShowOptions {
     int32_t display = 0;
     bool displayGiven = false;
     Presentation presentation = defaultPresentation;
-    std::string dataDir; // empty: look for data/ as the show always has
-    int32_t startMs = 0; // the music sought there before the first frame
-    bool loop = false;   // from the start again after the end
-    bool mute = false;   // the silent clock, no sound device
-    bool paused = false; // held on the first frame until Space
+    bool nativeRender = false; // the frame drawn at the presented size, not 800x600
+    std::string dataDir;       // empty: look for data/ as the show always has
+    int32_t startMs = 0;       // the music sought there before the first frame
+    bool loop = false;         // from the start again after the end
+    bool mute = false;         // the silent clock, no sound device
+    bool paused = false;       // held on the first frame until Space
     VideoDriver videoDriver = VideoDriver::automatic;
 };
 

@@ -29,6 +29,11 @@ PixelRect fittedRect(FrameSize frame, FrameSize target, ScaleFit fit) {
     return {(target.width - width) / 2, (target.height - height) / 2, width, height};
 }
 
+FrameSize nativeFrameSize(FrameSize target, ScaleFit fit) {
+    PixelRect picture = fittedRect(showFrameSize, target, fit);
+    return {std::max(picture.width, 1), std::max(picture.height, 1)};
+}
+
 static bool colourFramebuffer(FrameSize size, GLuint& framebuffer, GLuint& colour) {
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -39,7 +44,24 @@ static bool colourFramebuffer(FrameSize size, GLuint& framebuffer, GLuint& colou
     return true;
 }
 
+static void deleteColourFramebuffer(GLuint& framebuffer, GLuint& colour) {
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &colour);
+    framebuffer = colour = 0;
+}
+
+// A frame of another size replaces the one there was, with its enlargement.
+static void closeShowFrame() {
+    deleteColourFramebuffer(shown.framebuffer, shown.colour);
+    glDeleteRenderbuffers(1, &shown.depthStencil);
+    shown.depthStencil = 0;
+    deleteColourFramebuffer(shown.enlargedFramebuffer, shown.enlargedColour);
+    shown.multiple = 0;
+}
+
 bool openShowFrame(FrameSize frame) {
+    if (shown.framebuffer != 0)
+        closeShowFrame();
     shown.frame = frame;
     colourFramebuffer(frame, shown.framebuffer, shown.colour);
     glGenRenderbuffers(1, &shown.depthStencil);
@@ -98,8 +120,7 @@ static void blitInto(GLuint from, FrameSize fromSize, PixelRect to, GLenum filte
 // made again when the multiple changes.
 static GLuint enlargedFrame(int32_t multiple) {
     if (multiple != shown.multiple) {
-        glDeleteFramebuffers(1, &shown.enlargedFramebuffer);
-        glDeleteRenderbuffers(1, &shown.enlargedColour);
+        deleteColourFramebuffer(shown.enlargedFramebuffer, shown.enlargedColour);
         colourFramebuffer({shown.frame.width * multiple, shown.frame.height * multiple},
                           shown.enlargedFramebuffer, shown.enlargedColour);
         shown.multiple = multiple;
@@ -128,4 +149,26 @@ void presentShowFrame(uint32_t targetFramebuffer, FrameSize target, Presentation
     clearAround(picture, target);
     blitInto(from, fromSize, picture, filter);
     glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer);
+}
+
+bool openPictureFrame(PictureFrame& picture, FrameSize size) {
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    closePictureFrame(picture);
+    colourFramebuffer(size, framebuffer, colour);
+    picture = {framebuffer, colour, size};
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::fprintf(stderr, "vantrel: a %dx%d picture frame buffer cannot be made\n", size.width,
+                     size.height);
+        return false;
+    }
+    return true;
+}
+
+void closePictureFrame(PictureFrame& picture) {
+    GLuint framebuffer = picture.framebuffer;
+    GLuint colour = picture.colour;
+    if (framebuffer != 0)
+        deleteColourFramebuffer(framebuffer, colour);
+    picture = {};
 }

@@ -36,13 +36,28 @@ struct PixelRect {
 // multiple), centred.
 PixelRect fittedRect(FrameSize frame, FrameSize target, ScaleFit fit);
 
+// The size of the show's frame drawn natively for a target: the picture
+// fit would present there, its 4:3 area (3840x2160 gives 2880x2160).
+FrameSize nativeFrameSize(FrameSize target, ScaleFit fit);
+
 // Makes the show's frame buffer (colour, depth and stencil) at the frame's
-// size and binds it for drawing and reading. False, after a line on
+// size, in place of the one there was, and binds it for drawing and reading. False, after a line on
 // standard error, when it cannot be made.
 bool openShowFrame(FrameSize frame);
 // Binds it again for the next frame's drawing.
 void bindShowFrame();
 FrameSize showFrameBufferSize();
+
+// A colour frame buffer of its own to present into off screen: a
+// recording's or a capture's picture.
+struct PictureFrame {
+    uint32_t framebuffer = 0, colour = 0;
+    FrameSize size{0, 0};
+};
+// Made at that size (the one there was closed first) and left bound; false,
+// after a line on standard error, when it cannot be made.
+bool openPictureFrame(PictureFrame& picture, FrameSize size);
+void closePictureFrame(PictureFrame& picture);
 
 // Scales the show's last frame into a frame buffer of the target's size
 // (0: the window's), the rest black, and leaves that frame buffer bound.

@@ -4,8 +4,9 @@
 // dialog change them where no option did, opens the window with its GL
 // context, runs the demo initialisation and then draws a frame whenever no
 // event is waiting: into the show's own frame buffer, then scaled to fit the
-// window. Every way the show ends comes back here, and the process ends in
-// main alone.
+// window (or, with --render native, drawn at the size the window shows it).
+// Every way the show ends comes back here, and the process ends in main
+// alone.
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -110,9 +111,33 @@ static void carryOutRequests(ShellState& shell, const ShowOptions& options) {
     shell.presentAgain = false;
 }
 
+// Drawn natively, the show's frame is the picture the window shows: made
+// again at that size whenever the window's size changes. Where a frame of
+// that size cannot be made, the show goes on at its own 800x600, scaled.
+static void followTheWindowsSize(ShellState& shell, bool& native, const ShowOptions& options) {
+    if (!native)
+        return;
+    int width = 0;
+    int height = 0;
+    platformDrawableSize(width, height);
+    if (width <= 0 || height <= 0)
+        return;
+    FrameSize frame = nativeFrameSize(FrameSize{width, height}, options.presentation.fit);
+    if (frame == shell.frame)
+        return;
+    if (!openShowFrame(frame)) {
+        native = false;
+        frame = showFrameSize;
+        openShowFrame(frame);
+    }
+    shell.frame = frame;
+    reshapeViewport(frame.width, frame.height);
+}
+
 // Takes every waiting event, then draws a frame while the window is visible
 // and the show not paused, and sleeps otherwise.
 static ShowEnd runFrames(ShellState& shell, const ShowOptions& options) {
+    bool native = options.nativeRender;
     for (;;) {
         WindowEvent event;
         if (platformPollEvent(event)) {
@@ -127,6 +152,7 @@ static ShowEnd runFrames(ShellState& shell, const ShowOptions& options) {
             continue;
         }
         demoUpdate(shell);
+        followTheWindowsSize(shell, native, options);
         bindShowFrame();
         if (!demoDraw(shell.frame)) {
             if (!options.loop)

@@ -89,13 +89,45 @@ bool startOffscreenShow(OffscreenShow& show, const OffscreenShowDesc& desc) {
     return openOffscreenContext(show, desc.frame) && loadShow(show, desc);
 }
 
+bool resizeShowFrame(OffscreenShow& show, FrameSize frame) {
+    if (!openShowFrame(frame))
+        return false;
+    show.frame = frame;
+    show.ownFrame = true;
+    reshapeViewport(frame.width, frame.height);
+    return true;
+}
+
+bool presentShowInto(OffscreenShow& show, FrameSize picture, Presentation how) {
+    show.presentation = how;
+    bool opened = openPictureFrame(show.picture, picture);
+    if (show.ownFrame)
+        bindShowFrame();
+    return opened;
+}
+
+FrameSize showPictureSize(const OffscreenShow& show) {
+    return show.picture.framebuffer != 0 ? show.picture.size : show.frame;
+}
+
+// The frame drawn, then its picture presented when there is one; the
+// picture's frame buffer stays bound for reading.
+static bool drawAndPresent(OffscreenShow& show) {
+    if (show.ownFrame)
+        bindShowFrame();
+    bool goesOn = demoDraw(show.frame);
+    if (show.picture.framebuffer != 0)
+        presentShowFrame(show.picture.framebuffer, show.picture.size, show.presentation);
+    return goesOn;
+}
+
 bool drawShowAt(OffscreenShow& show, int32_t ms) {
     setManualMusicTime(ms);
-    return demoDraw(show.frame);
+    return drawAndPresent(show);
 }
 
 bool drawShowOnMusicClock(OffscreenShow& show) {
-    return demoDraw(show.frame);
+    return drawAndPresent(show);
 }
 
 // glReadPixels gives the bottom row first.
@@ -108,6 +140,61 @@ std::vector<uint8_t> readFrameRgb(FrameSize frame) {
     for (int y = 0; y < frame.height; ++y)
         std::memcpy(&topDown[y * row], &bottomUp[(frame.height - 1 - y) * row], row);
     return topDown;
+}
+
+std::vector<uint8_t> readShowPicture(const OffscreenShow& show) {
+    return readFrameRgb(showPictureSize(show));
+}
+
+static void makePictureBuffers(PictureReads& reads, FrameSize size) {
+    if (reads.buffers[0] != 0)
+        glDeleteBuffers(PictureReads::slots, reads.buffers);
+    glGenBuffers(PictureReads::slots, reads.buffers);
+    auto bytes = static_cast<GLsizeiptr>(size.width) * size.height * 4;
+    for (GLuint buffer : reads.buffers) {
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+        glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    reads.size = size;
+}
+
+// BGRA is how llvmpipe keeps a colour buffer, so the copy is a plain one,
+// and into a buffer of its own it need not wait for the drawing to end.
+void queueShowPictureRead(OffscreenShow& show) {
+    PictureReads& reads = show.reads;
+    FrameSize size = showPictureSize(show);
+    if (reads.size != size)
+        makePictureBuffers(reads, size);
+    int slot = (reads.oldest + reads.queued) % PictureReads::slots;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, reads.buffers[slot]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, size.width, size.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glFlush();
+    reads.queued++;
+}
+
+const uint8_t* oldestShowPicture(OffscreenShow& show) {
+    PictureReads& reads = show.reads;
+    if (reads.queued == 0)
+        return nullptr;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, reads.buffers[reads.oldest]);
+    auto bytes = static_cast<GLsizeiptr>(reads.size.width) * reads.size.height * 4;
+    const void* pixels = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, bytes, GL_MAP_READ_BIT);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    return static_cast<const uint8_t*>(pixels);
+}
+
+void releaseShowPicture(OffscreenShow& show) {
+    PictureReads& reads = show.reads;
+    if (reads.queued == 0)
+        return;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, reads.buffers[reads.oldest]);
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    reads.oldest = (reads.oldest + 1) % PictureReads::slots;
+    reads.queued--;
 }
 
 // Queued drawing is finished before the display closes: llvmpipe can

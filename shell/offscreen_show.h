@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "effects/frame_size.h"
+#include "shell/frame_presenter.h"
 
 // What the show's music plays through.
 enum class ShowSound : uint8_t {
@@ -36,9 +37,26 @@ struct OffscreenShowDesc {
     FrameSize frame = showFrameSize;
 };
 
+// Pictures read back without holding up the drawing: a picture is copied
+// into a pixel buffer of its own once its frame is drawn, and taken out
+// after the next frame has been queued for drawing.
+struct PictureReads {
+    static constexpr int slots = 2;
+    uint32_t buffers[slots] = {0, 0};
+    FrameSize size{0, 0};
+    int oldest = 0; // the slot of the oldest read still queued
+    int queued = 0; // reads queued and not yet released
+};
+
 // One per program, owned by its caller.
 struct OffscreenShow {
-    FrameSize frame = showFrameSize;
+    FrameSize frame = showFrameSize; // the show's frame, as it is drawn
+    bool ownFrame = false;           // drawn in the presenter's frame buffer, not the context's
+    // Where each frame is presented before it is read, scaled to fit; none:
+    // the frame itself is read.
+    PictureFrame picture;
+    Presentation presentation = defaultPresentation;
+    PictureReads reads;
     bool contextOpen = false; // the hidden context, current on this thread
     bool loaded = false;      // the initialisation sequence has run
     std::string problem;      // why the last step failed: one line, no program name
@@ -62,6 +80,17 @@ bool loadShow(OffscreenShow& show, const OffscreenShowDesc& desc);
 // Both of the above.
 bool startOffscreenShow(OffscreenShow& show, const OffscreenShowDesc& desc);
 
+// From now on the show draws its frames at this size, in a frame buffer of
+// its own (the context's stays as it was made); false, after a line on
+// standard error, when it cannot be made.
+bool resizeShowFrame(OffscreenShow& show, FrameSize frame);
+// From now on every frame drawn is presented into a picture of this size,
+// scaled to fit between black bars as the window shows it, and the picture
+// is what is read.
+bool presentShowInto(OffscreenShow& show, FrameSize picture, Presentation how);
+// What readShowPicture gives: the picture's size, or the frame's.
+FrameSize showPictureSize(const OffscreenShow& show);
+
 // One frame drawn at stream time ms, the music's clock set by hand to it;
 // false when the show is over at that time (the frame is not to be shown).
 bool drawShowAt(OffscreenShow& show, int32_t ms);
@@ -70,6 +99,18 @@ bool drawShowOnMusicClock(OffscreenShow& show);
 
 // The frame drawn last, as it would be swapped to the screen: RGB, top row first.
 std::vector<uint8_t> readFrameRgb(FrameSize frame);
+// The last frame's picture (the frame itself where none is presented): RGB,
+// top row first.
+std::vector<uint8_t> readShowPicture(const OffscreenShow& show);
+
+// Queues the read of the last frame's picture; at most PictureReads::slots
+// may be queued and not released.
+void queueShowPictureRead(OffscreenShow& show);
+// The oldest queued picture, 4 bytes a pixel, blue first, bottom row first,
+// as the GL keeps it; valid until releaseShowPicture. Null when none is
+// queued.
+const uint8_t* oldestShowPicture(OffscreenShow& show);
+void releaseShowPicture(OffscreenShow& show);
 
 // Finishes the queued drawing and closes the window system.
 void stopShow(OffscreenShow& show);

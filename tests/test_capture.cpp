@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "shell/frame_presenter.h"
 #include "tests/support/capture_run.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/presentation_check.h"
 #include "tests/support/x_display.h"
 
 namespace {
@@ -78,6 +80,9 @@ TEST_F(Capture, RefusesBadArgumentsWithAUsageMessage) {
          "--at 10.000 lies before --start 20.000",
          false},
         {{"--at", "175", "--start", "171", "--png", out}, "--start lies past 171 s", false},
+        {{"--at", "1", "--png", out, "--size", "8x8"}, "--size wants a width and height", true},
+        {{"--at", "1", "--png", out, "--render", "4k"}, "--render wants 800x600 or native", true},
+        {{"--at", "1", "--png", out, "--filter", "soft"}, "--filter wants linear, nearest", true},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -162,4 +167,77 @@ TEST_F(Capture, AMissingTrackEndsWithTheMusicsMessage) {
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find("data/music/track.mp3"), std::string::npos) << run.err;
     EXPECT_FALSE(pathExists(out + "/000000.png"));
+}
+
+namespace {
+
+// One frame of the generated data set at 21 s (the opening field's picture
+// fills the screen up to the letterbox), written at the size asked for.
+RgbPicture openingFrame(const std::vector<std::string>& sizing) {
+    std::string out = makeTemporaryDirectory();
+    std::vector<std::string> args = {
+        "--data", VANTREL_BINARY_DIR, "--start", "21", "--at", "21", "--png", out};
+    args.insert(args.end(), sizing.begin(), sizing.end());
+    CaptureRun run = runCapture(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return readRgbPng(out + "/021000.png");
+}
+
+Picture bottomUp(const RgbPicture& png) {
+    return turnedOver(Picture{png.width, png.height, png.rgb});
+}
+
+} // namespace
+
+// A picture of another size is the 800x600 frame as the window would show
+// it: scaled to fit by the filter asked for, between black bars; one odd
+// size for a PNG is as good as any.
+TEST_F(Capture, APictureOfAnotherSizeIsTheFramePresentedByItsFilter) {
+    Picture frame = bottomUp(openingFrame({}));
+    ASSERT_EQ(frame.width, 800);
+    struct Case {
+        const char* size;
+        const char* filter;
+        FrameSize picture;
+        ScaleFilter expected;
+    } cases[] = {
+        {"1001x600", "nearest", {1001, 600}, ScaleFilter::nearest},
+        {"1024x900", "linear", {1024, 900}, ScaleFilter::linear},
+        {"1700x1300", "sharp", {1700, 1300}, ScaleFilter::sharp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Picture shown = bottomUp(openingFrame({"--size", c.size, "--filter", c.filter}));
+        ASSERT_EQ(shown.width, c.picture.width);
+        ASSERT_EQ(shown.height, c.picture.height);
+        PresentationBreaks breaks = presentationBreaks(
+            frame, shown, fittedRect(showFrameSize, c.picture, ScaleFit::fit), c.expected);
+        EXPECT_EQ(breaks.bars, 0);
+        EXPECT_EQ(breaks.picture, 0);
+    }
+}
+
+// Drawn natively, a 1280x720 picture holds the show drawn at 960x720
+// between bars 160 wide: its letterbox is 84 rows (70 of 600), and the
+// opening field's picture starts on the next row.
+TEST_F(Capture, ANativePictureIsTheShowDrawnAtItsFourThirdsArea) {
+    RgbPicture shown = openingFrame({"--render", "native", "--size", "1280x720"});
+    ASSERT_EQ(shown.width, 1280);
+    ASSERT_EQ(shown.height, 720);
+    auto litInRow = [&shown](int y, int from, int to) {
+        int lit = 0;
+        for (int x = from; x < to; ++x) {
+            const uint8_t* p = &shown.rgb[(static_cast<size_t>(y) * shown.width + x) * 3];
+            lit += p[0] + p[1] + p[2] > 0;
+        }
+        return lit;
+    };
+    for (int y = 0; y < 720; ++y) {
+        EXPECT_EQ(litInRow(y, 0, 160) + litInRow(y, 1120, 1280), 0) << "bars, row " << y;
+        bool letterbox = y < 84 || y >= 636;
+        if (letterbox)
+            EXPECT_EQ(litInRow(y, 160, 1120), 0) << "letterbox, row " << y;
+        else
+            EXPECT_GT(litInRow(y, 160, 1120), 900) << "picture, row " << y;
+    }
 }

@@ -438,6 +438,31 @@ TEST_F(CaptureVideo, AStartedRecordingBeginsOnTheFrameAndSampleOfItsTime) {
     EXPECT_LT(alignment.residual, 0.01);
 }
 
+// Drawn natively for a 1280x720 recording, the picture arrives at its size:
+// the frame recorded is the PNG the same run writes, the show drawn at
+// 960x720 between black bars, not the 800x600 frame scaled.
+TEST_F(CaptureVideo, ANativeRecordingHoldsThePicturesDrawnAtItsSize) {
+    std::string home = makeTemporaryDirectory();
+    CaptureRun run = runCapture({"--data", fullData(), "--fps", "30", "--start", "21", "--end",
+                                 "21.5", "--render", "native", "--size", "1280x720", "--at", "21.2",
+                                 "--png", "frames", "--video", "native.mp4"},
+                                home);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("1280x720 drawn at 960x720"), std::string::npos) << run.err;
+    Recorded recorded = readRecording(home + "/native.mp4");
+    ASSERT_EQ(recorded.problem, "");
+    EXPECT_EQ(recorded.width, 1280);
+    EXPECT_EQ(recorded.height, 720);
+    ASSERT_EQ(recorded.frames.size(), 15u);
+    RgbPicture picture = readRgbPng(home + "/frames/021200.png");
+    ASSERT_EQ(picture.width, 1280);
+    ASSERT_EQ(picture.height, 720);
+    double difference = meanDifference(recorded.frames[6], picture.rgb);
+    EXPECT_LT(difference, 4.0);
+    EXPECT_GT(meanDifference(recorded.frames[5], picture.rgb), 2 * difference);
+    EXPECT_GT(meanDifference(recorded.frames[7], picture.rgb), 2 * difference);
+}
+
 TEST_F(CaptureVideo, RefusesBadArgumentsAndWritesNothing) {
     std::string home = makeTemporaryDirectory();
     std::string file = home + "/show.mp4";
@@ -459,7 +484,10 @@ TEST_F(CaptureVideo, RefusesBadArgumentsAndWritesNothing) {
         {{"--video", file, "--png", frames}, "--at is missing", true},
         {{"--video", file, "--at", "1"}, "--png is missing", true},
         {{"--end", "2", "--at", "1", "--png", frames}, "--end goes with --video", true},
-        {{"--size", "1280x720", "--at", "1", "--png", frames}, "--size goes with --video", true},
+        {{"--video", file, "--render", "4k"}, "--render wants 800x600 or native, not \"4k\"", true},
+        {{"--video", file, "--filter", "smooth"},
+         "--filter wants linear, nearest or sharp, not \"smooth\"",
+         true},
         {{"--video", file, "--end", "171.5"}, "--end lies past 171 s", false},
         {{"--video", file, "--start", "5", "--end", "5"},
          "--end 5.000 does not lie after --start 5.000",

@@ -5,10 +5,15 @@
 // layer, every pass rounded to 8 bits and clamped at white.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "effects/feedback_glow.h"
+#include "shell/frame_presenter.h"
+#include "tests/support/capture_run.h"
 #include "tests/support/gl_test.h"
 
 namespace {
@@ -419,4 +424,126 @@ TEST_F(FeedbackGlow, TexturesAreRectanglesOfTheGlowSizes) {
     EXPECT_EQ(boundTextureLevelValue(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH), 400);
     EXPECT_EQ(boundTextureLevelValue(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT), 300);
     EXPECT_NE(glowFullTexture, glowHalfTexture);
+}
+
+namespace {
+
+// The mean and the worst difference of two pictures' 4 x 4 block means, in
+// levels of 255.
+struct BlockDifference {
+    double mean;
+    int worst;
+};
+
+BlockDifference blockDifference(const RgbPicture& a, const RgbPicture& b) {
+    RgbPicture blocksA = blockMeans(a, 4);
+    RgbPicture blocksB = blockMeans(b, 4);
+    BlockDifference difference{0, 0};
+    for (size_t i = 0; i < blocksA.rgb.size(); ++i) {
+        int d = std::abs(blocksA.rgb[i] - blocksB.rgb[i]);
+        difference.mean += d;
+        difference.worst = std::max(difference.worst, d);
+    }
+    difference.mean /= static_cast<double>(blocksA.rgb.size());
+    return difference;
+}
+
+// Bright shapes on black in the show's units, drawn into a frame of that
+// size: every edge on an even unit, so that the shrink to half size averages
+// no edge away at 800 x 600 and the frames differ only by their resolution.
+// The glow with the settings, then the frame reduced to 800 x 600.
+RgbPicture glowedShapesReduced(FrameSize size, const GlowCase& p) {
+    int scale = size.width / GlTest::width;
+    auto box = [scale](int x, int y, int width, int height, int grey) {
+        fillBox(x * scale, y * scale, width * scale, height * scale, grey);
+    };
+    fillScreen(0);
+    for (int i = 0; i < 120; ++i)
+        box(20 + 26 * (i % 30), 80 + (i * 74) % 420, 2 + 2 * (i % 6), 2 + 2 * (i % 4), 120 + i);
+    box(100, 300, 600, 2, 255);
+    box(400, 90, 2, 420, 200);
+    FrameView view{};
+    view.size = size;
+    view.glowRows = {0, size.height};
+    drawFeedbackGlow(view, GlowSettings{p.radius, p.passes, p.layers, p.gain});
+    RgbPicture frame{size.width, size.height, readFrameRgb(size), true};
+    return scale > 1 ? blockMeans(frame, scale) : frame;
+}
+
+} // namespace
+
+// The blur's reach is a length in the show's units: glowed at 1600 x 1200
+// and 2400 x 1800 and reduced, the shapes' glow is the 800 x 600 one but for
+// the rounding of the finer taps. Left at 800 x 600's texel counts, the
+// reach is half or a third as long and the halos differ far more.
+TEST_F(FeedbackGlow, AFrameOfAnySizeGlowsAsTheShowsOwnFrame) {
+    // Just above the largest figures measured over the scenes' settings.
+    constexpr double meanBound = 0.25;
+    constexpr int worstBound = 10;
+    GLint callerFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &callerFramebuffer);
+    for (const GlowCase& p : timelineGlows) {
+        RgbPicture own = glowedShapesReduced(showFrameSize, p);
+        for (FrameSize size : {FrameSize{1600, 1200}, FrameSize{2400, 1800}}) {
+            ASSERT_TRUE(openShowFrame(size));
+            BlockDifference scaled = blockDifference(glowedShapesReduced(size, p), own);
+            glowReachFollowsFrame(false);
+            BlockDifference unscaled = blockDifference(glowedShapesReduced(size, p), own);
+            glowReachFollowsFrame(true);
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(callerFramebuffer));
+            std::printf("radius %g gain %g at %dx%d: mean %.3f worst %d; reach unscaled: "
+                        "mean %.3f worst %d\n",
+                        p.radius, p.gain, size.width, size.height, scaled.mean, scaled.worst,
+                        unscaled.mean, unscaled.worst);
+            EXPECT_LE(scaled.mean, meanBound) << "radius " << p.radius << " at " << size.width;
+            EXPECT_LE(scaled.worst, worstBound) << "radius " << p.radius << " at " << size.width;
+            EXPECT_GT(unscaled.mean, 5 * scaled.mean) << "radius " << p.radius;
+            EXPECT_GT(unscaled.worst, 2 * worstBound) << "radius " << p.radius;
+        }
+    }
+    createGlowTextures(showFrameSize);
+}
+
+// At a larger size the taps reach further in rows, the part-covered ones
+// too: lines as far off as they reach must light a kept band's edge rows
+// exactly as the whole glow does.
+TEST_F(FeedbackGlow, KeptRowsOfALargerFrameAreGlowedAsTheWholeFrameIs) {
+    GLint callerFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &callerFramebuffer);
+    const FrameSize size{1600, 1200};
+    const RowBand band{140, 920};
+    ASSERT_TRUE(openShowFrame(size));
+    auto drawPattern = [&band] {
+        fillScreen(20);
+        for (int d = 1; d <= 33; d += 4) {
+            fillBox(40 * d, band.first - d, 300, 1, 255);
+            fillBox(40 * d + 20, band.first + band.count - 1 + d, 300, 1, 230);
+        }
+        fillBox(100, band.first, 200, band.count, 180);
+    };
+    auto bandRows = [&size, &band] {
+        std::vector<uint8_t> frame = readFrameRgb(size);
+        size_t row = static_cast<size_t>(size.width) * 3;
+        size_t top = static_cast<size_t>(size.height - band.first - band.count) * row;
+        return std::vector<uint8_t>(frame.begin() + static_cast<std::ptrdiff_t>(top),
+                                    frame.begin() +
+                                        static_cast<std::ptrdiff_t>(top + band.count * row));
+    };
+    for (const GlowCase& p : timelineGlows) {
+        FrameView view{};
+        view.size = size;
+        view.glowRows = {0, size.height};
+        GlowSettings settings{p.radius, p.passes, p.layers, p.gain};
+        drawPattern();
+        drawFeedbackGlow(view, settings);
+        std::vector<uint8_t> whole = bandRows();
+        fillScreen(255);
+        drawFeedbackGlow(view, settings);
+        drawPattern();
+        view.glowRows = band;
+        drawFeedbackGlow(view, settings);
+        EXPECT_TRUE(bandRows() == whole) << "radius " << p.radius << ", layers " << p.layers;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(callerFramebuffer));
+    createGlowTextures(showFrameSize);
 }

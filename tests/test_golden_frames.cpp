@@ -40,6 +40,7 @@
 #include "media/music.h"
 #include "platform/sha256.h"
 #include "tests/support/capture_run.h"
+#include "tests/support/golden_stretches.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/x_display.h"
 #include "timeline/show_schedule.h"
@@ -50,79 +51,6 @@ constexpr int blockSize = 4;
 constexpr int reducedWidth = showFrameSize.width / blockSize;
 constexpr int reducedHeight = showFrameSize.height / blockSize;
 constexpr int blockTolerance = 2;
-constexpr int framesPerSecond = 30;
-
-// A stretch is captured from its start, every frame drawn, so the cue latches
-// and the sprite drift are those a viewer who sought to the start would see.
-struct Stretch {
-    std::string name;
-    double start;
-    std::vector<double> at; // seconds, each naming its frame file
-};
-
-const Stretch stretches[] = {
-    {"OpeningFromTheWhiteFirstFrame", 0, {0, 1, 3.5}},
-    {"OpeningMidway", 20, {21, 24}},
-    {"OpeningEndAndTitleCards", 43, {43.6, 43.9, 44.5, 45.5}},
-    {"SpikeSceneRisingWithItsLogo", 46, {46.5, 48, 52, 56.5}},
-    {"VideoFromItsFirstFrame", 56.5, {57.5, 60}},
-    {"VideoMidway", 74, {75, 80}},
-    {"VideoEndNegativeFlashAndOrbit", 92.5, {93.2, 93.8, 94.5, 95.5, 98}},
-    {"OrbitIntoTheBlackout", 115, {116, 121.5, 124}},
-    {"GreetingField", 125, {125.5, 129, 134}},
-    {"GreetingEndAndCredits", 161, {162.5, 164.5, 166, 168, 170.5}},
-};
-
-// Every moment in the show's schedule at which the picture changes: the
-// scene windows, the title cards, the rise of the spike scene, the
-// blackouts' fades, the flash, the credits' fades, the end of the opening
-// picture's pulse and the end of the show, in whole milliseconds.
-std::vector<long long> scheduleBoundaries() {
-    std::vector<double> seconds;
-    for (const ScheduledScene& scene : showSchedule)
-        seconds.insert(seconds.end(), {scene.start, scene.end});
-    for (const TitleCard& card : titleCards)
-        seconds.insert(seconds.end(), {card.start, card.end});
-    seconds.insert(seconds.end(), {spikeRise.start, spikeRise.end, negativeFlash.start,
-                                   negativeFlash.end, picturePulseEnd, showEndSeconds});
-    for (const TimeSpan& blackout : blackouts)
-        seconds.insert(seconds.end(), {blackout.start, blackout.start + blackoutFade, blackout.end,
-                                       blackout.end + blackoutFade});
-    for (const CreditLine& line : creditLines)
-        seconds.insert(seconds.end(), {line.fade.start, line.fade.end});
-    std::vector<long long> ms;
-    for (double s : seconds) {
-        long long at = std::llround(s * 1000);
-        if (at > 0 && at <= std::llround(showEndSeconds * 1000))
-            ms.push_back(at);
-    }
-    std::sort(ms.begin(), ms.end());
-    ms.erase(std::unique(ms.begin(), ms.end()), ms.end());
-    return ms;
-}
-
-// For each boundary, the frame one step before it and the first frame at or
-// past it, from a second before it at 30 frames per second: moving any
-// boundary by a frame changes one of the two. The show ends before the frame
-// at its end is shown, so only the one before stands there.
-std::vector<Stretch> boundaryStretches() {
-    std::vector<Stretch> stretches;
-    long long stepMs = std::llround(1000.0 * (framesPerSecond - 1) / framesPerSecond);
-    for (long long boundary : scheduleBoundaries()) {
-        char name[32];
-        std::snprintf(name, sizeof name, "At%06lld", boundary);
-        Stretch stretch{name, (boundary - 1000) / 1000.0, {(boundary - 1000 + stepMs) / 1000.0}};
-        if (!showIsOver(demoTimeAt(static_cast<int32_t>(boundary))))
-            stretch.at.push_back(boundary / 1000.0);
-        stretches.push_back(stretch);
-    }
-    return stretches;
-}
-
-// Names the stretch in the test's output instead of its bytes.
-[[maybe_unused]] void PrintTo(const Stretch& stretch, std::ostream* out) {
-    *out << stretch.name;
-}
 
 long long wholeMs(double seconds) {
     return std::llround(seconds * 1000);
@@ -148,30 +76,14 @@ bool updating() {
 }
 
 RgbPicture reduce(const RgbPicture& frame) {
-    RgbPicture reduced;
-    reduced.width = reducedWidth;
-    reduced.height = reducedHeight;
-    reduced.rgb.resize(static_cast<size_t>(reducedWidth) * reducedHeight * 3);
-    reduced.ok =
-        frame.ok && frame.width == showFrameSize.width && frame.height == showFrameSize.height;
-    if (!reduced.ok)
+    if (!frame.ok || frame.width != showFrameSize.width || frame.height != showFrameSize.height) {
+        RgbPicture reduced;
+        reduced.width = reducedWidth;
+        reduced.height = reducedHeight;
+        reduced.rgb.resize(static_cast<size_t>(reducedWidth) * reducedHeight * 3);
         return reduced;
-    for (int by = 0; by < reducedHeight; ++by) {
-        for (int bx = 0; bx < reducedWidth; ++bx) {
-            for (int c = 0; c < 3; ++c) {
-                int sum = 0;
-                for (int y = by * blockSize; y < (by + 1) * blockSize; ++y) {
-                    for (int x = bx * blockSize; x < (bx + 1) * blockSize; ++x)
-                        sum +=
-                            frame.rgb[(static_cast<size_t>(y) * showFrameSize.width + x) * 3 + c];
-                }
-                int blockArea = blockSize * blockSize;
-                reduced.rgb[(static_cast<size_t>(by) * reducedWidth + bx) * 3 + c] =
-                    static_cast<uint8_t>((sum + blockArea / 2) / blockArea);
-            }
-        }
     }
-    return reduced;
+    return blockMeans(frame, blockSize);
 }
 
 // Where a reduced frame differs from its reference by more than the tolerance.
@@ -375,7 +287,7 @@ std::vector<std::string> captureArguments(const Stretch& stretch, const std::str
     for (double seconds : stretch.at)
         times += (times.empty() ? "" : ",") + std::to_string(seconds);
     return {"--data",    VANTREL_BINARY_DIR,
-            "--fps",     std::to_string(framesPerSecond),
+            "--fps",     std::to_string(goldenFramesPerSecond),
             "--start",   std::to_string(stretch.start),
             "--at",      times,
             "--png",     out,
@@ -439,7 +351,7 @@ std::string stretchName(const ::testing::TestParamInfo<Stretch>& info) {
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Show, GoldenFrames, ::testing::ValuesIn(stretches), stretchName);
+INSTANTIATE_TEST_SUITE_P(Show, GoldenFrames, ::testing::ValuesIn(showStretches), stretchName);
 INSTANTIATE_TEST_SUITE_P(ScheduleBoundaries, GoldenFrames, ::testing::ValuesIn(boundaryStretches()),
                          stretchName);
 

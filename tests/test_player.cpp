@@ -160,6 +160,27 @@ TEST_F(Player, AWindowOfAnySizeShowsTheFrameScaledToFit) {
     }
 }
 
+// Drawn natively, the window shows the show's 4:3 area drawn at the size it
+// is shown: the frame the capture tool draws natively for a picture of the
+// window's size, byte for byte, between the same black bars.
+TEST_F(Player, ANativeWindowShowsTheFrameDrawnAtItsSize) {
+    startServer(1024, 900, false);
+    std::string window = launch(heldShow({"--window=1000x800", "--render", "native"}));
+    ASSERT_FALSE(window.empty()) << readStderr(show);
+    Picture shown = windowPicture(window);
+    ASSERT_TRUE(ensureXDisplay());
+    std::string out = makeTemporaryDirectory();
+    CaptureRun run = runCapture({"--data", binaryDir(), "--start", heldAt, "--at", heldAt,
+                                 "--render", "native", "--size", "1000x800", "--png", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Picture native = pictureOf(readRgbPng(out + "/045500.png"));
+    EXPECT_EQ(shown.width, 1000);
+    EXPECT_EQ(shown.height, 800);
+    EXPECT_TRUE(shown.rgb == native.rgb) << "not the natively drawn frame";
+    EXPECT_EQ(presentationBreaks(native, shown, {0, 0, 1000, 800}, ScaleFilter::nearest).picture,
+              0);
+}
+
 // Maximised by the window manager on a full-HD screen, the paused show fits
 // its last frame to the new size without drawing another.
 TEST_F(Player, AMaximisedWindowRefitsTheFrame) {
@@ -374,6 +395,7 @@ TEST(PlayerCommandLine, AnswersHelpAndVersionAndRefusesBadUsage) {
         {{"--scale", "big"}, "--scale wants fit or integer, not 'big'"},
         {{"--filter", "bicubic"}, "--filter wants linear, nearest or sharp, not 'bicubic'"},
         {{"--filter"}, "--filter wants a value"},
+        {{"--render", "4k"}, "--render wants 800x600 or native, not '4k'"},
         {{"--start", "soon"}, "--start wants a number of seconds"},
         {{"--start", "-1"}, "--start -1: the show runs from 0 to 171 seconds"},
         {{"--start", "171"}, "--start 171: the show runs from 0 to 171 seconds"},

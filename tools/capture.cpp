@@ -3,18 +3,25 @@
 // writes chosen frames as PNG, or records the show to a video file with its
 // music, or both in one run.
 //
-//   vantrel-capture [--data DIR] [--fps N] [--start S] --at T1,T2,... --png OUTDIR
-//   vantrel-capture [--data DIR] [--fps N] [--start S] [--end E] [--size WxH] --video FILE
+//   vantrel-capture [--data DIR] [--fps N] [--start S] [--size WxH] [--render native]
+//                   --at T1,T2,... --png OUTDIR
+//   vantrel-capture [--data DIR] [--fps N] [--start S] [--end E] [--size WxH]
+//                   [--render native] [--filter F] --video FILE
 //
 // Frame i is drawn at stream time start + round(i x 1000 / N) ms, and every
 // frame is drawn, so the sprite drift and the cue latches are those a viewer
 // at N frames per second sees. For each requested time the first frame at or
 // past it is written to OUTDIR/NNNNNN.png (the time in whole milliseconds),
-// 800 x 600 RGB, top row first, as it would be swapped to the screen. A
-// recording holds every frame from the start up to the end time, however
-// long each took to draw (capture_video.cpp). The show runs through its real
-// initialisation and its real draw hook; the only differences are the
-// off-screen frame buffer and the clock.
+// RGB, top row first, as it would be swapped to the screen. A recording holds
+// every frame from the start up to the end time, however long each took to
+// draw (capture_video.cpp). The show runs through its real initialisation
+// and its real draw hook; the only differences are the off-screen frame
+// buffer and the clock.
+//
+// Both write pictures of --size (800 x 600 by default). The show draws its
+// own 800 x 600 frame and the window's presentation scales it to fit the
+// picture with --filter; with --render native it draws its frame at the 4:3
+// area of the picture itself, and only the bars beside it are added.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -41,9 +48,9 @@
 #include "tools/kit/tool_options.h"
 
 static constexpr double maxFps = 1000;
-// A recorded frame's sides, each even for the 4:2:0 colour of H.264.
-static constexpr int minVideoSide = 16;
-static constexpr int maxVideoSide = 8192;
+// A picture's sides; a recorded one's each even for the 4:2:0 colour of H.264.
+static constexpr int minPictureSide = 16;
+static constexpr int maxPictureSide = 8192;
 
 static CaptureSettings& options = captureSettings;
 
@@ -57,12 +64,14 @@ static long long secondsToMs(const std::string& name, double seconds) {
     return std::llround(seconds * 1000);
 }
 
-// An even width and height for the 4:2:0 colour of H.264.
-static void checkVideoSize(FrameSize size) {
-    if (size.width < minVideoSide || size.height < minVideoSide || size.width > maxVideoSide ||
-        size.height > maxVideoSide || size.width % 2 != 0 || size.height % 2 != 0)
-        usageError("--size wants an even width and height, each from " +
-                   std::to_string(minVideoSide) + " to " + std::to_string(maxVideoSide));
+// Sides in range, and for a video even, for the 4:2:0 colour of H.264.
+static void checkPictureSize(FrameSize size, bool video) {
+    bool inRange = size.width >= minPictureSide && size.height >= minPictureSide &&
+                   size.width <= maxPictureSide && size.height <= maxPictureSide;
+    if (!inRange || (video && (size.width % 2 != 0 || size.height % 2 != 0)))
+        usageError(std::string("--size wants ") + (video ? "an even" : "a") +
+                   " width and height, each from " + std::to_string(minPictureSide) + " to " +
+                   std::to_string(maxPictureSide));
 }
 
 // What goes with --video and what goes with --png.
@@ -74,8 +83,6 @@ static void checkModes(bool haveAt) {
             usageError("--png is missing");
         if (options.haveEnd)
             usageError("--end goes with --video");
-        if (options.haveSize)
-            usageError("--size goes with --video");
         return;
     }
     if (options.videoPath.empty())
@@ -109,7 +116,13 @@ static void parseArguments(int argc, char** argv) {
             break;
         case CaptureOption::size:
             options.size = frameSizeOption(name, value);
-            checkVideoSize(options.size);
+            break;
+        case CaptureOption::render:
+            options.native = choiceOption(name, value, {"800x600", "native"}) == 1;
+            break;
+        case CaptureOption::filter:
+            options.filter =
+                static_cast<ScaleFilter>(choiceOption(name, value, {"linear", "nearest", "sharp"}));
             break;
         default: // kept as given
             break;
@@ -117,6 +130,7 @@ static void parseArguments(int argc, char** argv) {
     }
     refuseOperands(reader);
     checkModes(haveAt);
+    checkPictureSize(options.size, options.video);
     if (options.haveData && options.dataDir.empty())
         usageError("--data wants a directory");
     if (!(options.fps > 0) || options.fps > maxFps)
@@ -212,7 +226,7 @@ static void checkVideoPath() {
 
 // False after platformWritePng's line on standard error.
 static bool writePng(const std::string& path, const std::vector<uint8_t>& rgbTopDown) {
-    PngPicture picture{showFrameSize.width, showFrameSize.height, 3, rgbTopDown.data(),
+    PngPicture picture{options.size.width, options.size.height, 3, rgbTopDown.data(),
                        PngColourTag::untagged};
     return platformWritePng(path.c_str(), picture);
 }
@@ -263,8 +277,17 @@ static VideoPlan videoPlan() {
     return plan;
 }
 
+// Records the oldest picture queued for reading, whose frame number is the
+// one it was queued with.
+static bool recordOldestPicture(OffscreenShow& show, long long frame) {
+    bool recorded = recordVideoFrame(frame, oldestShowPicture(show));
+    releaseShowPicture(show);
+    return recorded;
+}
+
 // Draws every frame up to the last one asked for; false when writing failed
-// or the run was interrupted, after a line on standard error.
+// or the run was interrupted, after a line on standard error. A recorded
+// frame's picture is read back while the next frame is drawn.
 static bool captureFrames(OffscreenShow& show, const std::vector<Request>& requests,
                           long long videoFrames) {
     long long total = videoFrames;
@@ -278,21 +301,33 @@ static bool captureFrames(OffscreenShow& show, const std::vector<Request>& reque
             return false;
         }
         drawShowAt(show, static_cast<int32_t>(streamMsOfFrame(frame)));
-        bool wanted = frame < videoFrames;
-        for (const Request& request : requests)
-            wanted = wanted || request.frame == frame;
-        if (wanted) {
-            std::vector<uint8_t> picture = readFrameRgb(show.frame);
-            for (const Request& request : requests) {
-                if (request.frame == frame && !writePng(pngName(request.ms), picture))
-                    return false;
-            }
-            if (frame < videoFrames && !recordVideoFrame(frame, picture.data()))
+        for (const Request& request : requests) {
+            if (request.frame == frame && !writePng(pngName(request.ms), readShowPicture(show)))
+                return false;
+        }
+        if (frame < videoFrames) {
+            queueShowPictureRead(show);
+            if (frame > 0 && !recordOldestPicture(show, frame - 1))
                 return false;
         }
         showProgress(frame + 1);
     }
-    return true;
+    return videoFrames == 0 || recordOldestPicture(show, videoFrames - 1);
+}
+
+// The frame drawn natively at the picture's 4:3 area, or the show's own;
+// presented into the picture wherever the two differ.
+static void preparePictures(OffscreenShow& show) {
+    FrameSize frame = options.native ? nativeFrameSize(options.size, ScaleFit::fit) : showFrameSize;
+    // The presentation reads the show's own frame buffer.
+    bool presented = options.size != frame;
+    if ((frame != showFrameSize || presented) && !resizeShowFrame(show, frame))
+        fail("the show cannot be drawn at " + std::to_string(frame.width) + "x" +
+             std::to_string(frame.height) + " here");
+    if (presented &&
+        !presentShowInto(show, options.size, Presentation{ScaleFit::fit, options.filter}))
+        fail("no " + std::to_string(options.size.width) + "x" +
+             std::to_string(options.size.height) + " picture can be made here");
 }
 
 // What the run came to: the exit code.
@@ -316,9 +351,10 @@ static int capture(OffscreenShow& show, const std::vector<Request>& requests,
     }
     char line[200];
     std::snprintf(line, sizeof line,
-                  "%lld frames at %g per second, %.3f s of show, %dx%d, in %.1f s", videoFrames,
-                  options.fps, static_cast<double>(videoFrames) / options.fps, options.size.width,
-                  options.size.height, progressSeconds());
+                  "%lld frames at %g per second, %.3f s of show, %dx%d drawn at %dx%d, in %.1f s",
+                  videoFrames, options.fps, static_cast<double>(videoFrames) / options.fps,
+                  options.size.width, options.size.height, show.frame.width, show.frame.height,
+                  progressSeconds());
     reportLine("recorded " + options.videoPath + ": " + line);
     return 0;
 }
@@ -360,6 +396,7 @@ int main(int argc, char** argv) {
     desc.dataDir = options.dataDir;
     if (!loadShow(show, desc))
         fail(show.problem);
+    preparePictures(show);
     int exitCode = capture(show, requests, videoFrames);
     stopShow(show);
     return exitCode;

@@ -22,8 +22,14 @@ const ToolOption captureOptions[] = {
     {"--end", true, nullptr, &captureSettings.haveEnd, "E",
      "where the recording ends, in seconds, default 171 (the show's end)"},
     {"--size", true, nullptr, &captureSettings.haveSize, "WxH",
-     "the recorded frame, default 800x600; the picture is scaled to fit it, between black bars "
+     "the pictures written, default 800x600; the show is scaled to fit them, between black bars "
      "where the shape differs (e.g. 1920x1080)"},
+    {"--render", true, nullptr, nullptr, "R",
+     "800x600 (default): the show draws its own frame, then it is scaled to --size; native: it "
+     "draws at the 4:3 area of --size (3840x2160: 2880x2160)"},
+    {"--filter", true, nullptr, nullptr, "F",
+     "how the 800x600 frame is scaled: linear (default), nearest, or sharp (nearest to the "
+     "largest whole multiple, then linear)"},
     {"--gl-info", true, &captureSettings.glInfoPath, nullptr, "FILE",
      "write the GL renderer and version the frames are drawn with to FILE"},
 };
@@ -33,8 +39,10 @@ const ToolOption captureHelpOption{"--help", false,   nullptr,
                                    nullptr,  nullptr, "show this help and leave"};
 
 const char* const captureSynopses[] = {
-    "vantrel-capture [--data DIR] [--fps N] [--start S] --at T1,T2,... --png OUTDIR",
-    "vantrel-capture [--data DIR] [--fps N] [--start S] [--end E] [--size WxH] --video FILE",
+    "vantrel-capture [--data DIR] [--fps N] [--start S] [--size WxH] [--render R] [--filter F] "
+    "--at T1,T2,... --png OUTDIR",
+    "vantrel-capture [--data DIR] [--fps N] [--start S] [--end E] [--size WxH] [--render R] "
+    "[--filter F] --video FILE",
 };
 const int captureSynopsisCount = static_cast<int>(std::size(captureSynopses));
 

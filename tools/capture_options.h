@@ -27,12 +27,14 @@ struct CaptureSettings {
     bool haveEnd = false;
     FrameSize size = showFrameSize;
     bool haveSize = false;
+    bool native = false; // drawn at the 4:3 area of --size, not scaled from 800x600
+    ScaleFilter filter = ScaleFilter::linear;
     std::string glInfoPath;
 };
 extern CaptureSettings captureSettings;
 
 // In the order of captureOptions.
-enum class CaptureOption { data, png, fps, start, at, video, end, size, glInfo };
+enum class CaptureOption { data, png, fps, start, at, video, end, size, render, filter, glInfo };
 extern const ToolOption captureOptions[];
 extern const int captureOptionCount;
 // --help, which the kit answers for every tool.

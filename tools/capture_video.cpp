@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "effects/frame_size.h"
 #include "media/music.h"
 #include "platform/music_stream.h"
 #include "platform/video_recorder.h"
@@ -38,8 +37,6 @@ bool startVideo(const VideoPlan& plan) {
     video.plan = plan;
     RecordingFormat format{};
     format.container = containerOf(plan.path);
-    format.pictureWidth = showFrameSize.width;
-    format.pictureHeight = showFrameSize.height;
     format.width = plan.size.width;
     format.height = plan.size.height;
     format.rateNumerator = plan.rateNumerator;
@@ -56,12 +53,12 @@ static bool reportFailure() {
     return false;
 }
 
-bool recordVideoFrame(long long frame, const uint8_t* rgb) {
+bool recordVideoFrame(long long frame, const uint8_t* bgra) {
     int64_t from = soundStartOf(frame);
     auto count = static_cast<int32_t>(soundStartOf(frame + 1) - from);
     video.sound.resize(static_cast<size_t>(count) * 2);
     copyMusicFrames(video.firstSoundFrame + from, video.sound.data(), count);
-    if (!platformRecordPicture(video.recording, rgb) ||
+    if (!platformRecordPicture(video.recording, bgra) ||
         !platformRecordSound(video.recording, video.sound.data(), count))
         return reportFailure();
     return true;

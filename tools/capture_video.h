@@ -9,15 +9,16 @@
 
 struct VideoPlan {
     std::string path;
-    FrameSize size;                     // of the recorded frame, the picture scaled to fit it
+    FrameSize size;                     // of the recorded pictures
     int rateNumerator, rateDenominator; // frames per second, as a fraction
     long long startMs;                  // the stream time of frame 0
 };
 
 // Each false after a line on standard error; then abandonVideo.
 bool startVideo(const VideoPlan& plan);
-// Frame number frame (one after another from 0), 800 x 600 RGB, top row first.
-bool recordVideoFrame(long long frame, const uint8_t* rgb);
+// Frame number frame (one after another from 0): a picture of the plan's
+// size as the GL reads it back, 4 bytes a pixel, blue first, bottom row first.
+bool recordVideoFrame(long long frame, const uint8_t* bgra);
 bool finishVideo();
 // Removes what was written of a recording not finished.
 void abandonVideo();

@@ -117,3 +117,26 @@ RgbPicture readRgbPng(const std::string& path) {
     picture.ok = rgbFile && png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr);
     return picture;
 }
+
+RgbPicture blockMeans(const RgbPicture& picture, int block) {
+    RgbPicture reduced;
+    reduced.width = picture.width / block;
+    reduced.height = picture.height / block;
+    reduced.rgb.resize(static_cast<size_t>(reduced.width) * reduced.height * 3);
+    reduced.ok = picture.ok;
+    int area = block * block;
+    for (int by = 0; by < reduced.height; ++by) {
+        for (int bx = 0; bx < reduced.width; ++bx) {
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int y = by * block; y < (by + 1) * block; ++y) {
+                    for (int x = bx * block; x < (bx + 1) * block; ++x)
+                        sum += picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3 + c];
+                }
+                reduced.rgb[(static_cast<size_t>(by) * reduced.width + bx) * 3 + c] =
+                    static_cast<uint8_t>((sum + area / 2) / area);
+            }
+        }
+    }
+    return reduced;
+}

@@ -40,3 +40,7 @@ struct RgbPicture {
 };
 
 RgbPicture readRgbPng(const std::string& path);
+
+// The picture reduced to the rounded means of its block x block squares
+// (the sides whole multiples of block).
+RgbPicture blockMeans(const RgbPicture& picture, int block);

@@ -181,6 +181,22 @@ FrameSize frameSizeOption(const std::string& name, const std::string& text) {
     return size;
 }
 
+int choiceOption(const std::string& name, const std::string& text,
+                 std::initializer_list<const char*> choices) {
+    std::string wanted;
+    int index = 0;
+    for (const char* choice : choices) {
+        if (text == choice)
+            return index;
+        wanted += std::string(index == 0                                      ? ""
+                              : index + 1 == static_cast<int>(choices.size()) ? " or "
+                                                                              : ", ") +
+                  choice;
+        ++index;
+    }
+    usageError(name + " wants " + wanted + ", not \"" + text + "\"");
+}
+
 std::vector<double> numberListOption(const std::string& name, const std::string& text) {
     std::vector<double> values;
     size_t begin = 0;

@@ -15,6 +15,7 @@
 
 #include <getopt.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -101,5 +102,8 @@ bool parseFrameSize(const std::string& text, FrameSize& size);
 double numberOption(const std::string& name, const std::string& text);
 long wholeNumberOption(const std::string& name, const std::string& text, long min, long max);
 FrameSize frameSizeOption(const std::string& name, const std::string& text);
+// The place of text among the choices, such as {"linear", "nearest"}.
+int choiceOption(const std::string& name, const std::string& text,
+                 std::initializer_list<const char*> choices);
 // Numbers separated by commas, such as times.
 std::vector<double> numberListOption(const std::string& name, const std::string& text);
