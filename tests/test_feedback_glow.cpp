@@ -237,6 +237,17 @@ TEST_F(FeedbackGlow, TheSameFrameGivesTheSameResultEveryCall) {
     EXPECT_TRUE(first == GlTest::frame());
 }
 
+// A band of rows over a dark frame, with bright lines every step rows above
+// and below it out to the farthest a tap reaches.
+static void drawLinesAroundBand(int first, int count, int farthest, int step) {
+    fillScreen(20);
+    for (int d = 1; d <= farthest; d += step) {
+        fillBox(40 * d, first - d, 300, 1, 255);
+        fillBox(40 * d + 20, first + count - 1 + d, 300, 1, 230);
+    }
+    fillBox(100, first, 200, count, 180);
+}
+
 // Bright lines just outside a kept band, as far off as a tap and a stretch
 // can reach, must light its edge rows exactly as the whole glow does.
 TEST_F(FeedbackGlow, KeptRowsAreGlowedAsTheWholeFrameIs) {
@@ -244,14 +255,7 @@ TEST_F(FeedbackGlow, KeptRowsAreGlowedAsTheWholeFrameIs) {
         int first, count;
     } bands[] = {{70, 460}, {71, 459}, {0, 300}, {301, 299}, {5, 1}};
     for (const Band& band : bands) {
-        auto drawPattern = [&band] {
-            fillScreen(20);
-            for (int d = 1; d <= 9; d += 2) {
-                fillBox(40 * d, band.first - d, 300, 1, 255);
-                fillBox(40 * d + 20, band.first + band.count - 1 + d, 300, 1, 230);
-            }
-            fillBox(100, band.first, 200, band.count, 180);
-        };
+        auto drawPattern = [&band] { drawLinesAroundBand(band.first, band.count, 9, 2); };
         for (const GlowCase& p : timelineGlows) {
             drawPattern();
             glow(p.radius, p.passes, p.layers, p.gain);
@@ -513,14 +517,7 @@ TEST_F(FeedbackGlow, KeptRowsOfALargerFrameAreGlowedAsTheWholeFrameIs) {
     const FrameSize size{1600, 1200};
     const RowBand band{140, 920};
     ASSERT_TRUE(openShowFrame(size));
-    auto drawPattern = [&band] {
-        fillScreen(20);
-        for (int d = 1; d <= 33; d += 4) {
-            fillBox(40 * d, band.first - d, 300, 1, 255);
-            fillBox(40 * d + 20, band.first + band.count - 1 + d, 300, 1, 230);
-        }
-        fillBox(100, band.first, 200, band.count, 180);
-    };
+    auto drawPattern = [&band] { drawLinesAroundBand(band.first, band.count, 33, 4); };
     auto bandRows = [&size, &band] {
         std::vector<uint8_t> frame = readFrameRgb(size);
         size_t row = static_cast<size_t>(size.width) * 3;
