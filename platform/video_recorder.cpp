@@ -7,7 +7,9 @@
 // by time. The queue holds a few pictures at most, so drawing and encoding
 // overlap without either running far ahead. x264 runs with a fixed number of
 // threads and no setting that depends on the machine, so the same pictures
-// give the same stream on every run.
+// give the same stream on every run. The encoding thread opens the encoder
+// and lowers its own priority first, so that x264's threads, made then, run
+// below the drawing with it.
 //
 // The sound encoder's priming delay shows as packets before time 0; the MP4
 // muxer writes it as an edit list and the Matroska muxer shifts every stream
@@ -20,6 +22,8 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +51,12 @@ constexpr int videoThreads = 2;
 constexpr double keyFrameSeconds = 2;
 // B-frames in a row: as many as x264 takes by itself at its "superfast" preset.
 constexpr int videoBFrames = 3;
+// The encoder's threads yield to the drawing: a frame's passes each wait for
+// all of llvmpipe's threads, so an encoder thread that takes a core in the
+// middle of one stalls the whole frame, while one that waits for the gaps
+// between passes fills cores that would stand idle. A nice value
+// (recordingEncoderNiceness), not the idle policy, so that beside other busy
+// programs it still gets a share.
 constexpr int64_t soundBitRate = 192000;
 
 namespace {
@@ -87,6 +97,7 @@ struct Recording {
     bool closing = false;    // no more jobs come: the thread ends once the queue is empty
     bool abandoning = false; // what is still queued is dropped
     bool failed = false;
+    bool opened = false; // the encoding thread has set everything up, or failed to
     std::string problem;
     std::thread worker;
 };
@@ -245,8 +256,21 @@ static bool encodeSound(Recording* recording, const int16_t* samples, size_t fra
     return true;
 }
 
+// x264 makes its threads when the encoder opens, and they take the
+// niceness of the thread that opens it.
+static void yieldToTheDrawing() {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), recordingEncoderNiceness);
+}
+
 static void runJobs(Recording* recording) {
+    yieldToTheDrawing();
+    bool started = startEncoding(recording);
     std::unique_lock<std::mutex> hold(recording->lock);
+    recording->opened = true;
+    recording->failed = !started;
+    recording->changed.notify_all();
+    if (!started)
+        return;
     for (;;) {
         recording->changed.wait(hold,
                                 [&] { return !recording->jobs.empty() || recording->closing; });
@@ -279,13 +303,19 @@ Recording* platformStartRecording(const char* path, const RecordingFormat& forma
     auto* recording = new Recording;
     recording->file.name = path;
     recording->format = format;
-    if (!startEncoding(recording)) {
+    recording->worker = std::thread(runJobs, recording);
+    bool started = false;
+    {
+        std::unique_lock<std::mutex> hold(recording->lock);
+        recording->changed.wait(hold, [&] { return recording->opened; });
+        started = !recording->failed;
+    }
+    if (!started) {
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
                      recording->file.problem.c_str());
         platformEndRecording(recording);
         return nullptr;
     }
-    recording->worker = std::thread(runJobs, recording);
     return recording;
 }
 

@@ -9,6 +9,10 @@
 
 struct Recording;
 
+// The nice value of the encoding thread and x264's: below the drawing, so
+// that they fill the cores between its passes instead of stalling them.
+inline constexpr int recordingEncoderNiceness = 10;
+
 enum class RecordingContainer { mp4, matroska };
 
 struct RecordingFormat {

@@ -22,16 +22,19 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/music_stream.h"
 #include "platform/music_track.h"
+#include "platform/video_recorder.h"
 #include "tests/support/capture_run.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/x_display.h"
@@ -558,4 +561,53 @@ TEST_F(CaptureVideo, AnInterruptedRecordingLeavesNothingBehind) {
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
     EXPECT_EQ(directoryNames(home), std::vector<std::string>{});
+}
+
+// The nice value of each of a process's threads, the main one first.
+static std::vector<int> threadNiceness(pid_t pid) {
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::vector<int> niceness;
+    std::vector<std::string> tids = directoryNames(tasks);
+    std::sort(tids.begin(), tids.end(), [](const std::string& a, const std::string& b) {
+        return std::stol(a) < std::stol(b);
+    });
+    for (const std::string& tid : tids) {
+        std::string statPath = tasks;
+        statPath += "/" + tid + "/stat";
+        std::string stat = readText(statPath);
+        size_t end = stat.rfind(')');
+        if (end == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(end + 1));
+        std::string field;
+        // After the name: state is the 3rd field, the nice value the 19th.
+        for (int i = 3; i <= 19 && fields >> field; ++i) {
+        }
+        if (fields)
+            niceness.push_back(std::stoi(field));
+    }
+    return niceness;
+}
+
+// The encoding thread and x264's own run at a lower priority than the
+// drawing, so that they fill the cores between its passes instead of
+// stalling them.
+TEST_F(CaptureVideo, TheEncoderYieldsToTheDrawing) {
+    std::string home = makeTemporaryDirectory();
+    CaptureChild child = startCapture(
+        {"--data", bareData(), "--fps", "30", "--end", "100", "--video", "show.mp4"}, home);
+    std::vector<int> niceness;
+    int yielding = 0;
+    for (int attempt = 0; attempt < 3000 && yielding < 3; ++attempt) {
+        niceness = threadNiceness(child.pid);
+        yielding = static_cast<int>(
+            std::count(niceness.begin(), niceness.end(), recordingEncoderNiceness));
+        if (yielding < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(niceness.empty());
+    EXPECT_EQ(niceness.front(), 0) << "the drawing thread";
+    EXPECT_GE(yielding, 3) << "the encoding thread and x264's two";
+    kill(child.pid, SIGTERM);
+    awaitCapture(child);
 }
