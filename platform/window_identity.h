@@ -1,5 +1,5 @@
 // How the desktop knows the show's window: the application id it gives as
-// its class (X11's WM_CLASS, Wayland's app id), the name its desktop entry,
+// its class (the X window's class property, Wayland's app id), the name its desktop entry,
 // metadata and icons carry, and the icon it shows.
 #pragma once
 

@@ -328,10 +328,11 @@ TEST_F(InstalledTree, TheWindowGivesTheApplicationIdAndShowsTheIcon) {
                                      {"--window", "--mute"});
     std::string window = findWindow(server.display, "Vantrel Engine", 30);
     ASSERT_FALSE(window.empty()) << readStderr(show);
-    std::string windowClass = runOnDisplay(server.display, "xprop -id " + window + " WM_CLASS");
-    std::string icon = runOnDisplay(server.display, "xprop -id " + window +
-                                                        " -notype -f _NET_WM_ICON 32c"
-                                                        " ' = $0+\\n' _NET_WM_ICON");
+    std::string windowClass =
+        runOnDisplay(server.display, "xprop -id " + window + " " + xname::windowClass);
+    std::string icon =
+        runOnDisplay(server.display, "xprop -id " + window + " -notype -f " + xname::windowIcon +
+                                         " 32c ' = $0+\\n' " + xname::windowIcon);
     killProgram(show);
     stopXServer(server);
     EXPECT_NE(windowClass.find("\"" + appId + "\", \"" + appId + "\""), std::string::npos)

@@ -52,6 +52,8 @@ inline constexpr char title[] = "_NET_WM_NAME";                    // the title,
 inline constexpr char windowState[] = "_NET_WM_STATE";             // maximised, full screen...
 inline constexpr char maximisedAcross[] = "_NET_WM_STATE_MAXIMIZED_HORZ";
 inline constexpr char maximisedDown[] = "_NET_WM_STATE_MAXIMIZED_VERT";
+inline constexpr char windowClass[] = "WM_CLASS";    // the program's class, its id
+inline constexpr char windowIcon[] = "_NET_WM_ICON"; // the icon's pictures
 } // namespace xname
 
 // Sets DISPLAY to a running X server, starting an Xvfb for this process when
